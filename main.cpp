@@ -32,9 +32,9 @@ bool Parola(int c);
 bool Cifra(int c);
 bool Zero(int c);
 bool Nulla(int c);
-int Guarda(std::streambuf *in);
+int Guarda(std::istream &is);
 template <bool (*prendi)(int)>
-int Prendi_Finche(std::streambuf *in);
+int Prendi_Finche(std::istream &is);
 void Scrivi(std::string_view s);
 void Svuota();
 bool Metti(std::streambuf *out, std::string_view s);
@@ -48,7 +48,7 @@ int main(int /*argc*/, char ** /*argv*/)
     std::ios::sync_with_stdio(false);
 #ifdef SIGPIPE
     // A reader that went away is a failed write, reported like any other.
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
 #endif
 
     int v[MAXDIM];
@@ -105,28 +105,29 @@ Esito Chiedi(std::string_view domanda, int min, int max, int *x)
     // Past the range of int the digits still count, but the magnitude stays
     // at this mark, so it never wraps and is beyond every int.
     constexpr long long TETTO = 1LL << 32;
-    std::streambuf *in = std::cin.rdbuf();
+    std::istream &is = std::cin;
+    std::streambuf *in = is.rdbuf();
     for (;;) {
         Scrivi(domanda);
-        int c = Prendi_Finche<Spazio>(in);
+        int c = Prendi_Finche<Spazio>(is);
         if (c == EOF)
             Termina("vettore: l'input e' finito prima della risposta", false);
         const bool meno = c == '-';
         if (c == '-' || c == '+') {
             in->sbumpc();
-            c = Guarda(in);
+            c = Guarda(is);
         }
         if (Cifra(c)) {
-            c = Prendi_Finche<Zero>(in);
+            c = Prendi_Finche<Zero>(is);
             long long m = 0;
             while (Cifra(c) && m < TETTO) {
                 m = m * 10 + (c - '0');
                 in->sbumpc();
-                c = Guarda(in);
+                c = Guarda(is);
             }
             if (Cifra(c)) {
                 m = TETTO;
-                c = Prendi_Finche<Cifra>(in);
+                c = Prendi_Finche<Cifra>(is);
             }
             const long long valore = meno ? -m : m;
             if (valore < min)
@@ -137,7 +138,7 @@ Esito Chiedi(std::string_view domanda, int min, int max, int *x)
             return DENTRO;
         }
         // Not a number: the rest of the word goes, up to white space.
-        Prendi_Finche<Parola>(in);
+        Prendi_Finche<Parola>(is);
         Scrivi("ERRORE: la risposta deve essere un numero intero!\n");
     }
 }
@@ -170,23 +171,27 @@ bool Nulla(int /*c*/)
 }
 
 // The next character of the input, left there; EOF at its end.
-int Guarda(std::streambuf *in)
+int Guarda(std::istream &is)
 {
-    return Prendi_Finche<Nulla>(in);
+    return Prendi_Finche<Nulla>(is);
 }
 
 // Takes characters while prendi accepts them and returns the first one it
-// does not, left in the input; EOF at the end of input. Before a read that
-// would have to wait for the user, what the dialogue has written so far
-// goes out, so the prompt is on the screen; while answers are already
-// waiting, output stays in its buffer. The stream buffer tells how many
-// characters can be had without waiting, so that question is asked once for
-// each of those runs, not for each character.
+// does not, left in the input; EOF at the end of input. Once the input has
+// ended it stays ended, even on a terminal that would give more after a
+// Ctrl+D. Before a read that would have to wait for the user, what the
+// dialogue has written so far goes out, so the prompt is on the screen;
+// while answers are already waiting, output stays in its buffer. The stream
+// buffer tells how many characters can be had without waiting, so that
+// question is asked once for each of those runs, not for each character.
 template <bool (*prendi)(int)>
-int Prendi_Finche(std::streambuf *in)
+int Prendi_Finche(std::istream &is)
 {
+    std::streambuf *in = is.rdbuf();
     try {
         for (;;) {
+            if (is.eof())
+                return EOF;
             std::streamsize pronti = in->in_avail();
             if (pronti <= 0) {
                 Svuota();
@@ -194,7 +199,11 @@ int Prendi_Finche(std::streambuf *in)
             }
             do {
                 const int c = in->sgetc();
-                if (c == EOF || !prendi(c))
+                if (c == EOF) {
+                    is.setstate(std::ios::eofbit);
+                    return EOF;
+                }
+                if (!prendi(c))
                     return c;
                 in->sbumpc();
             } while (--pronti > 0);

@@ -131,7 +131,7 @@ def read_until(fd, want, deadline):
     return got
 
 
-def converse(proc, read_fd, write_fd, crlf, steps=CONVERSATION):
+def converse(proc, read_fd, write_fd, crlf, steps=CONVERSATION, status=0):
     problems = []
     for shown, answer in steps:
         want = line_ends(shown, crlf)
@@ -148,9 +148,9 @@ def converse(proc, read_fd, write_fd, crlf, steps=CONVERSATION):
         proc.wait(timeout=10)
     except subprocess.TimeoutExpired:
         proc.kill()
-        return ["did not end after the listing"]
-    if proc.returncode != 0:
-        problems.append(f"exit status {proc.returncode}")
+        return ["did not end after the last step"]
+    if proc.returncode != status:
+        problems.append(f"exit status {proc.returncode}, expected {status}")
     return problems
 
 
@@ -189,15 +189,15 @@ def group_terminal(cmd, opts, checks):
     os.close(master)
     proc.stderr.close()
 
-    # End of input typed at the terminal (Ctrl+D at the start of a line).
+    # End of input typed at the terminal: Ctrl+D after "5" sends the 5 on
+    # its own, a second one ends the input. That answers the first element,
+    # and the program must end at the next prompt instead of waiting there
+    # for a third.
     proc, master = terminal(cmd)
     eof = termios.tcgetattr(master)[6][termios.VEOF]
-    steps = [(D, b"2\n"), (E, eof), (b"", None)]
-    problems = converse(proc, master, master, False, steps)
-    problems = [p for p in problems if not p.startswith("exit status")]
-    if proc.returncode != 1:
-        problems.append(f"exit status {proc.returncode}, expected 1")
-    checks.check("end of input typed at the terminal ends with status 1",
+    steps = [(D, b"2\n"), (E, b"5" + eof), (b"", eof), (E, None)]
+    problems = converse(proc, master, master, False, steps, status=1)
+    checks.check("end of input typed at the terminal ends the run with status 1",
                  problems + stderr_problems(proc.stderr.read(), True, False))
     os.close(master)
     proc.stderr.close()
