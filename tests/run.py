@@ -66,9 +66,10 @@ def stderr_problems(err, expected, crlf):
     return []
 
 
-def run(cmd, stdin, timeout=TIMEOUT, **kw):
+def run(cmd, data, timeout=TIMEOUT, **kw):
+    """Runs cmd with data on standard input (or with kw's stdin)."""
     try:
-        return subprocess.run(cmd, input=stdin, capture_output=True,
+        return subprocess.run(cmd, input=data, capture_output=True,
                               timeout=timeout, **kw)
     except subprocess.TimeoutExpired:
         return None
@@ -88,9 +89,19 @@ def outcome_problems(res, stdout, status, stderr, crlf):
 
 
 def group_table(cmd, opts, checks):
-    for name, stdin, stdout, status, stderr in CASES:
-        res = run(cmd, stdin)
-        checks.check(name, outcome_problems(res, stdout, status, stderr, opts.crlf))
+    """Every case twice: input from a pipe, and from a file, which tells in
+    another way how much input is waiting."""
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "in")
+        for name, stdin, stdout, status, stderr in CASES:
+            res = run(cmd, stdin)
+            checks.check(name, outcome_problems(res, stdout, status, stderr, opts.crlf))
+            with open(src, "wb") as f:
+                f.write(stdin)
+            with open(src, "rb") as f:
+                res = run(cmd, None, stdin=f)
+            checks.check(f"{name} (from a file)",
+                         outcome_problems(res, stdout, status, stderr, opts.crlf))
 
 
 def group_arguments(cmd, opts, checks):
