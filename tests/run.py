@@ -88,12 +88,20 @@ def outcome_problems(res, stdout, status, stderr, crlf):
     return problems + stderr_problems(res.stderr, stderr, crlf)
 
 
+# Ctrl+Z and Enter, as a Windows console sends them: on Windows the end of
+# text input, on Linux a word like any other.
+CTRL_Z = b"2 5\r\n\x1a\r\n"
+CTRL_Z_WINDOWS = ("Ctrl+Z ends the input on Windows", CTRL_Z, D + E + E, 1, True)
+CTRL_Z_LINUX = ("Ctrl+Z is a word on Linux", CTRL_Z, D + E + E + NOT_NUMBER + E, 1, True)
+
+
 def group_table(cmd, opts, checks):
     """Every case twice: input from a pipe, and from a file, which tells in
     another way how much input is waiting."""
+    platform_case = CTRL_Z_WINDOWS if opts.crlf else CTRL_Z_LINUX
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "in")
-        for name, stdin, stdout, status, stderr in CASES:
+        for name, stdin, stdout, status, stderr in CASES + [platform_case]:
             res = run(cmd, stdin)
             checks.check(name, outcome_problems(res, stdout, status, stderr, opts.crlf))
             with open(src, "wb") as f:
