@@ -306,20 +306,20 @@ def group_huge(cmd, opts, checks):
     strace = shutil.which("strace")
     with tempfile.TemporaryDirectory() as tmp:
         base = measured(cmd, b"2 5 9", tmp)[3]
+        # name, stdin, stdout, whether to count the write calls
         cases = [
             ("256 MiB of white space", b" \t\n" * (256 * MiB // 3) + b"2 5 9",
-             D + E + E + b"5 9 "),
+             D + E + E + b"5 9 ", False),
             ("64 MiB of leading zeros before the count", b"0" * (64 * MiB) + b"3 1 2 3",
-             D + E * 3 + b"1 2 3 "),
+             D + E * 3 + b"1 2 3 ", False),
             ("a number of 64 MiB digits is too large", b"1 " + b"7" * (64 * MiB) + b" 5",
-             D + E + TOO_LARGE + E + b"5 "),
+             D + E + TOO_LARGE + E + b"5 ", False),
             ("a word of 64 MiB", b"x" * (64 * MiB) + b" 1 5",
-             D + NOT_NUMBER + D + E + b"5 "),
+             D + NOT_NUMBER + D + E + b"5 ", False),
             ("2,000,000 rejected answers", b"0\n" * 2_000_000 + b"1 5",
-             D + (BAD_COUNT + D) * 2_000_000 + E + b"5 "),
+             D + (BAD_COUNT + D) * 2_000_000 + E + b"5 ", True),
         ]
-        for name, stdin, stdout in cases:
-            use_strace = strace if name.startswith("2,000,000") else None
+        for name, stdin, stdout, count_writes in cases:
             status, out, err, rss, _ = measured(cmd, stdin, tmp)
             problems = []
             if status != 0:
@@ -333,7 +333,9 @@ def group_huge(cmd, opts, checks):
             if rss > base + GROWTH_KIB:
                 problems.append(f"peak memory {rss} KiB grew from {base} KiB on a short input")
             checks.check(f"{name}: exact output, peak {rss} KiB", problems)
-            if use_strace:
+            if count_writes and not strace:
+                print(f"skipped: {name}: counting write calls needs strace")
+            elif count_writes:
                 writes = measured(cmd, stdin, tmp, strace)[4]
                 # The output buffer holds 8 KiB or more; one write per prompt
                 # would be millions.
