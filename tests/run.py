@@ -67,10 +67,11 @@ def stderr_problems(err, expected, crlf):
 
 
 def run(cmd, data, timeout=TIMEOUT, **kw):
-    """Runs cmd with data on standard input (or with kw's stdin)."""
+    """Runs cmd with data on standard input (or with kw's stdin), capturing
+    what kw does not redirect elsewhere. None if it did not end in time."""
+    kw = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **kw}
     try:
-        return subprocess.run(cmd, input=data, capture_output=True,
-                              timeout=timeout, **kw)
+        return subprocess.run(cmd, input=data, timeout=timeout, **kw)
     except subprocess.TimeoutExpired:
         return None
 
@@ -225,10 +226,8 @@ def group_terminal(cmd, opts, checks):
 
 def group_faults(cmd, opts, checks):
     def fault(name, stdin, **kw):
-        try:
-            proc = subprocess.run(cmd, input=stdin, stderr=subprocess.PIPE,
-                                  timeout=TIMEOUT, **kw)
-        except subprocess.TimeoutExpired:
+        proc = run(cmd, stdin, **kw)
+        if proc is None:
             checks.check(name, [f"did not end within {TIMEOUT} s"])
             return
         problems = []
@@ -255,13 +254,7 @@ def group_faults(cmd, opts, checks):
     os.close(w)
 
     def run_with_stdin(name, opener):
-        try:
-            proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  timeout=TIMEOUT, **opener)
-        except subprocess.TimeoutExpired:
-            checks.check(name, [f"did not end within {TIMEOUT} s"])
-            return
-        checks.check(name, outcome_problems(proc, D, 1, True, opts.crlf))
+        checks.check(name, outcome_problems(run(cmd, None, **opener), D, 1, True, opts.crlf))
 
     run_with_stdin("standard input is closed", {"preexec_fn": lambda: os.close(0)})
     fd = os.open("/", os.O_RDONLY)
@@ -279,7 +272,8 @@ GROWTH_KIB = 1024
 def measured(cmd, stdin, tmp, strace=None):
     """Runs cmd with stdin from a file, under GNU time, which measures the
     child's peak resident memory as the kernel reports it. Returns (status,
-    stdout, stderr, peak KiB, write calls on standard output or None)."""
+    stdout, stderr, peak KiB, write calls on standard output or None), and
+    leaves the input and the output in tmp as the files "in" and "out"."""
     src, out, err = (os.path.join(tmp, n) for n in ("in", "out", "err"))
     peak, log = os.path.join(tmp, "peak"), os.path.join(tmp, "strace")
     with open(src, "wb") as f:
