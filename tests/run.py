@@ -1,27 +1,27 @@
 #!/usr/bin/env python3
 """Black-box tests of the vettore executable.
 
-    run.py --exe PATH [--emulator PROGRAM] [--crlf] GROUP
+    run.py --exe PATH [--emulator PROGRAM] [--crlf] [--libcxx] [--shim LIB] GROUP
 
-GROUP is one of: table, arguments, pipe, terminal, faults, huge. Each group
-prints a line per check and closes with "N passed, N failed"; it exits 1 on
-any failure, and 77 (a skip, for CTest) when the group cannot run on the
-platform under test, after saying why.
+GROUP is one of: table, arguments, pipe, terminal, faults, huge, console.
+Each group prints a line per check and closes with "N passed, N failed"; it
+exits 1 on any failure, and 77 (a skip, for CTest) when the group cannot run
+on the platform under test, after saying why.
 """
 
 import argparse
+import hashlib
 import os
-import pty
 import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cases import BAD_COUNT, BAD_ELEMENT, CASES, D, E, NOT_NUMBER, TOO_LARGE  # noqa: E402
+from cases import (BAD_COUNT, BAD_ELEMENT, CASES, D, E, END, NOT_NUMBER,  # noqa: E402
+                   READ_ERROR, REST, TOO_LARGE, WRITE_ERROR)
 
 TIMEOUT = 20      # seconds for one run; a hang fails instead of blocking CTest
 SKIP = 77
@@ -56,16 +56,6 @@ def line_ends(data, crlf):
     return data.replace(b"\n", b"\r\n") if crlf else data
 
 
-def stderr_problems(err, expected, crlf):
-    """Standard error must be empty, or hold exactly one line, as expected."""
-    end = b"\r\n" if crlf else b"\n"
-    if not expected:
-        return [f"standard error should be empty, got {err!r}"] if err else []
-    if not err.endswith(end) or err.count(b"\n") != 1 or len(err) <= len(end):
-        return [f"standard error should be one line, got {err!r}"]
-    return []
-
-
 def run(cmd, data, timeout=TIMEOUT, **kw):
     """Runs cmd with data on standard input (or with kw's stdin), capturing
     what kw does not redirect elsewhere. None if it did not end in time."""
@@ -76,33 +66,55 @@ def run(cmd, data, timeout=TIMEOUT, **kw):
         return None
 
 
-def outcome_problems(res, stdout, status, stderr, crlf):
+def outcome_problems(res, stdout, status, stderr, crlf, prefix=False):
+    """The exact status, standard output and standard error. With prefix,
+    standard output need only be a start of stdout, and not an empty one."""
     if res is None:
         return [f"did not end within {TIMEOUT} s"]
     problems = []
     if res.returncode != status:
         problems.append(f"exit status {res.returncode}, expected {status}")
     want = line_ends(stdout, crlf)
-    if res.stdout != want:
-        problems.append(f"stdout {res.stdout[:300]!r}")
-        problems.append(f"wanted {want[:300]!r}")
-    return problems + stderr_problems(res.stderr, stderr, crlf)
+    out = res.stdout or b""
+    if prefix and not (out and want.startswith(out)):
+        problems.append(f"stdout is not a start of the dialogue: {len(out)} bytes, "
+                        f"from byte {common_prefix(out, want)} on {out[-200:]!r}")
+    elif not prefix and out != want:
+        at = common_prefix(out, want)
+        problems.append(f"stdout, {len(out)} bytes, from byte {at} on: {out[at:at + 200]!r}")
+        problems.append(f"wanted, {len(want)} bytes, from byte {at} on: {want[at:at + 200]!r}")
+    if res.stderr != line_ends(stderr, crlf):
+        problems.append(f"stderr {res.stderr[:300]!r}, wanted {line_ends(stderr, crlf)!r}")
+    return problems
+
+
+def common_prefix(a, b):
+    n = 0
+    while n < min(len(a), len(b)) and a[n] == b[n]:
+        n += 1
+    return n
 
 
 # Ctrl+Z and Enter, as a Windows console sends them: on Windows the end of
 # text input, on Linux a word like any other.
 CTRL_Z = b"2 5\r\n\x1a\r\n"
-CTRL_Z_WINDOWS = ("Ctrl+Z ends the input on Windows", CTRL_Z, D + E + E, 1, True)
-CTRL_Z_LINUX = ("Ctrl+Z is a word on Linux", CTRL_Z, D + E + E + NOT_NUMBER + E, 1, True)
+CTRL_Z_WINDOWS = [
+    ("Ctrl+Z ends the input on Windows", CTRL_Z, D + E + E, 1, END),
+    ("Ctrl+Z ends the input inside a word", b"2 5 12\x1a3", D + E + E + b"5 12 ", 0, b""),
+]
+CTRL_Z_LINUX = [
+    ("Ctrl+Z is a word on Linux", CTRL_Z, D + E + E + NOT_NUMBER + E, 1, END),
+]
 
 
 def group_table(cmd, opts, checks):
     """Every case twice: input from a pipe, and from a file, which tells in
-    another way how much input is waiting."""
-    platform_case = CTRL_Z_WINDOWS if opts.crlf else CTRL_Z_LINUX
+    another way how much input is waiting. Then the files that feed several
+    runs, and what each leaves for the next reader."""
+    platform_cases = CTRL_Z_WINDOWS if opts.crlf else CTRL_Z_LINUX
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "in")
-        for name, stdin, stdout, status, stderr in CASES + [platform_case]:
+        for name, stdin, stdout, status, stderr in CASES + platform_cases:
             res = run(cmd, stdin)
             checks.check(name, outcome_problems(res, stdout, status, stderr, opts.crlf))
             with open(src, "wb") as f:
@@ -111,6 +123,23 @@ def group_table(cmd, opts, checks):
                 res = run(cmd, None, stdin=f)
             checks.check(f"{name} (from a file)",
                          outcome_problems(res, stdout, status, stderr, opts.crlf))
+
+        for name, data, runs, rest in REST:
+            with open(src, "wb") as f:
+                f.write(line_ends(data, opts.crlf))
+            problems = []
+            fd = os.open(src, os.O_RDONLY)
+            for k, (stdout, status, stderr) in enumerate(runs, 1):
+                res = run(cmd, None, stdin=fd)
+                problems += [f"run {k}: {p}" for p in
+                             outcome_problems(res, stdout, status, stderr, opts.crlf)]
+            left = b""
+            while chunk := os.read(fd, 65536):
+                left += chunk
+            os.close(fd)
+            if left != line_ends(rest, opts.crlf):
+                problems.append(f"left {left[:200]!r}, wanted {line_ends(rest, opts.crlf)!r}")
+            checks.check(f"from one file: {name}", problems)
 
 
 def group_arguments(cmd, opts, checks):
@@ -174,13 +203,18 @@ def converse(proc, read_fd, write_fd, crlf, steps=CONVERSATION, status=0):
     return problems
 
 
+def stderr_problems(err, want, crlf):
+    want = line_ends(want, crlf)
+    return [] if err == want else [f"stderr {err!r}, wanted {want!r}"]
+
+
 def group_pipe(cmd, opts, checks):
     proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, bufsize=0)
     problems = converse(proc, proc.stdout.fileno(), proc.stdin.fileno(), opts.crlf)
     err = proc.stderr.read() if proc.poll() is not None else b""
     checks.check("a driver on pipes answers each prompt once it has appeared",
-                 problems + stderr_problems(err, False, opts.crlf))
+                 problems + stderr_problems(err, b"", opts.crlf))
     for f in (proc.stdin, proc.stdout, proc.stderr):
         f.close()
 
@@ -188,6 +222,8 @@ def group_pipe(cmd, opts, checks):
 def terminal(cmd):
     """Starts the program on a pseudo-terminal with echo off, so that what
     the master reads is what the program writes."""
+    import pty
+    import termios
     master, slave = pty.openpty()
     attrs = termios.tcgetattr(slave)
     attrs[1] &= ~termios.ONLCR
@@ -200,12 +236,17 @@ def terminal(cmd):
 
 def group_terminal(cmd, opts, checks):
     if opts.emulator:
-        return skip("needs a Linux pseudo-terminal; the Windows console is not one")
+        return skip("needs a Linux pseudo-terminal; the Windows console has its own "
+                    "group, console")
+    try:
+        import termios
+    except ImportError:
+        return skip("needs Python's pty and termios modules, which this platform lacks")
     proc, master = terminal(cmd)
     problems = converse(proc, master, master, False)
     err = proc.stderr.read() if proc.poll() is not None else b""
     checks.check("on a terminal each prompt is shown before the wait",
-                 problems + stderr_problems(err, False, False))
+                 problems + stderr_problems(err, b"", False))
     os.close(master)
     proc.stderr.close()
 
@@ -218,78 +259,203 @@ def group_terminal(cmd, opts, checks):
     steps = [(D, b"2\n"), (E, b"5" + eof), (b"", eof), (E, None)]
     problems = converse(proc, master, master, False, steps, status=1)
     checks.check("end of input typed at the terminal ends the run with status 1",
-                 problems + stderr_problems(proc.stderr.read(), True, False))
+                 problems + stderr_problems(proc.stderr.read(), END, False))
     os.close(master)
     proc.stderr.close()
     return None
 
 
+# Enough rejected answers, from a file, that the output fills the stream
+# buffer several times before the program has to wait.
+MANY = b"0\n" * 1000 + b"1 5"
+MANY_OUT = D + (BAD_COUNT + D) * 1000 + E + b"5 "
+
+
 def group_faults(cmd, opts, checks):
-    def fault(name, stdin, **kw):
-        proc = run(cmd, stdin, **kw)
-        if proc is None:
-            checks.check(name, [f"did not end within {TIMEOUT} s"])
-            return
-        problems = []
-        if proc.returncode != 1:
-            problems.append(f"exit status {proc.returncode}, expected 1")
-        if not proc.stderr.strip():
-            problems.append("nothing on standard error")
-        checks.check(name, problems)
+    """Failures: each must end with status 1 and exactly the lines that say
+    what failed; standard output must hold the dialogue, or a start of it
+    where a write failed partway."""
+    crlf = opts.crlf
+
+    def fault(name, res, stdout, stderr, prefix=False):
+        checks.check(name, outcome_problems(res, stdout, 1, stderr, crlf, prefix))
+
+    def with_file_stdin(data, **kw):
+        with tempfile.TemporaryFile() as f:
+            f.write(data)
+            f.seek(0)
+            return run(cmd, None, stdin=f, **kw)
+
+    def with_file_stdout(data, **kw):
+        """Runs with stdin and stdout files; the result's stdout is the file's."""
+        with tempfile.TemporaryFile() as o:
+            res = with_file_stdin(data, stdout=o, **kw)
+            if res is not None:
+                o.seek(0)
+                res.stdout = o.read()
+            return res
 
     if opts.emulator:
         print("skipped: standard output is /dev/full: needs Linux's /dev/full, "
               "which a Windows program does not see")
     else:
         with open("/dev/full", "wb") as full:
-            fault("standard output is /dev/full", b"1 5", stdout=full)
+            fault("standard output is /dev/full",
+                  run(cmd, b"1 5", stdout=full), b"", WRITE_ERROR)
             fault("standard output is /dev/full, many answers",
-                  b"0\n" * 100000 + b"1 5", stdout=full)
-            fault("standard output is /dev/full and the input ends", b"", stdout=full)
-    fault("standard output is closed", b"1 5", preexec_fn=lambda: os.close(1))
+                  run(cmd, b"0\n" * 100000 + b"1 5", stdout=full), b"", WRITE_ERROR)
+            # The prompt goes out before the read that finds the end, and
+            # that write fails first.
+            fault("standard output is /dev/full and the input ends",
+                  run(cmd, b"", stdout=full), b"", WRITE_ERROR)
+            # From a file that holds more than the dialogue needs, the program
+            # never waits, so nothing goes out before the listing: only the
+            # check of the last write can catch the full disk.
+            fault("standard output is /dev/full, caught by the last write",
+                  with_file_stdin(b"1 5 6", stdout=full), b"", WRITE_ERROR)
+    fault("standard output is closed",
+          run(cmd, b"1 5", preexec_fn=lambda: os.close(1)), b"", WRITE_ERROR)
 
     r, w = os.pipe()
     os.close(r)
-    fault("standard output is a pipe with no reader", b"1 5", stdout=w)
+    fault("standard output is a pipe with no reader", run(cmd, b"1 5", stdout=w),
+          b"", WRITE_ERROR)
     os.close(w)
 
-    def run_with_stdin(name, opener):
-        checks.check(name, outcome_problems(run(cmd, None, **opener), D, 1, True, opts.crlf))
-
-    run_with_stdin("standard input is closed", {"preexec_fn": lambda: os.close(0)})
+    fault("standard input is closed",
+          run(cmd, None, preexec_fn=lambda: os.close(0)), D, READ_ERROR)
     fd = os.open("/", os.O_RDONLY)
-    run_with_stdin("standard input is a directory", {"stdin": fd})
+    fault("standard input is a directory", run(cmd, None, stdin=fd), D, READ_ERROR)
     os.close(fd)
+
+    if opts.emulator:
+        print("skipped: non-blocking descriptors, the file-size limit and the "
+              "preloaded write: Linux process attributes that Wine does not pass on")
+        return None
+
+    # A non-blocking descriptor is not waited on: EAGAIN is a failure.
+    r, w = os.pipe()
+    os.set_blocking(r, False)
+    fault("standard input is a non-blocking pipe with nothing in it",
+          run(cmd, None, stdin=r), D, READ_ERROR)
+    os.close(r)
+    os.close(w)
+
+    import fcntl
+    r, w = os.pipe()
+    fcntl.fcntl(w, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
+    os.set_blocking(w, False)
+    res = with_file_stdin(MANY, stdout=w)
+    os.close(w)
+    if res is not None:
+        res.stdout = os.read(r, 1 << 20)
+    os.close(r)
+    fault("standard output is a full non-blocking pipe", res, MANY_OUT, WRITE_ERROR,
+          prefix=True)
+
+    # Past the limit the write fails with EFBIG, and the signal that would
+    # kill the program with no word is ignored. The output is the limit's
+    # worth of the dialogue, to the byte.
+    import resource
+    limit = 1000
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    fault(f"standard output is a file limited to {limit} bytes",
+          with_file_stdout(MANY, preexec_fn=limited), MANY_OUT[:limit], WRITE_ERROR)
+
+    # A write cut short, then refused: what got out must not be written
+    # again, neither when the program ends nor by the runtime after it.
+    if opts.libcxx:
+        print("skipped: a write cut short: libc++ writes through the C library's "
+              "stdio, whose internal writes a preloaded write does not reach")
+    elif not opts.shim:
+        print("skipped: a write cut short: no preloadable write (--shim) was built")
+    else:
+        part = 4096
+        env = {**os.environ, "LD_PRELOAD": os.path.abspath(opts.shim),
+               "PARTIAL_WRITE": str(part),
+               "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        fault(f"a write cut short at {part} bytes, then refused, is not repeated",
+              with_file_stdout(MANY, env=env), MANY_OUT[:part], WRITE_ERROR)
     return None
 
 
 TIME = "/usr/bin/time"
 MiB = 1 << 20
+CHUNK = MiB
 MAX_RSS_KIB = 8 * 1024
 GROWTH_KIB = 1024
 
 
-def measured(cmd, stdin, tmp, strace=None):
-    """Runs cmd with stdin from a file, under GNU time, which measures the
-    child's peak resident memory as the kernel reports it. Returns (status,
-    stdout, stderr, peak KiB, write calls on standard output or None), and
-    leaves the input and the output in tmp as the files "in" and "out"."""
-    src, out, err = (os.path.join(tmp, n) for n in ("in", "out", "err"))
+def chunks(pieces):
+    """The bytes of pieces, a list of (bytes, times repeated), in chunks of
+    about CHUNK bytes, so that no input or output is ever whole in memory."""
+    for piece, times in pieces:
+        per = max(1, CHUNK // max(1, len(piece)))
+        while times > 0:
+            k = min(per, times)
+            yield piece * k
+            times -= k
+
+
+def write_pieces(path, pieces):
+    with open(path, "wb") as f:
+        for c in chunks(pieces):
+            f.write(c)
+    return path
+
+
+def digest(blocks):
+    """(size, SHA-256) of a stream of byte blocks."""
+    h, size = hashlib.sha256(), 0
+    for b in blocks:
+        h.update(b)
+        size += len(b)
+    return size, h.hexdigest()
+
+
+def file_blocks(path):
+    with open(path, "rb") as f:
+        while block := f.read(CHUNK):
+            yield block
+
+
+def measured(cmd, src, tmp, strace=None):
+    """Runs cmd with standard input from the file src and standard output to
+    the file "out" in tmp, under GNU time, which measures the child's peak
+    resident memory as the kernel reports it. Returns (status, output path,
+    stderr, peak KiB, write calls on standard output or None)."""
+    out, err = os.path.join(tmp, "out"), os.path.join(tmp, "err")
     peak, log = os.path.join(tmp, "peak"), os.path.join(tmp, "strace")
-    with open(src, "wb") as f:
-        f.write(stdin)
     wrap = [TIME, "-f", "%M", "-o", peak]
     if strace:
         wrap += [strace, "-qq", "-e", "trace=write,writev", "-o", log]
     with open(src, "rb") as i, open(out, "wb") as o, open(err, "wb") as e:
         status = subprocess.run(wrap + cmd, stdin=i, stdout=o, stderr=e,
                                 timeout=300).returncode
-    with open(out, "rb") as o, open(err, "rb") as e, open(peak) as p:
-        result = [status, o.read(), e.read(), int(p.read().split()[-1]), None]
+    with open(err, "rb") as e, open(peak) as p:
+        result = [status, out, e.read(), int(p.read().split()[-1]), None]
     if strace:
         with open(log, "rb") as f:
             result[4] = sum(1 for line in f if line.startswith((b"write(1,", b"writev(1,")))
     return result
+
+
+# The huge inputs, as pieces: name, stdin, stdout, whether to count writes.
+HUGE = [
+    ("256 MiB of white space", [(b" \t\n", 256 * MiB // 3), (b"2 5 9", 1)],
+     [(D + E + E + b"5 9 ", 1)], False),
+    ("64 MiB of leading zeros before the count", [(b"0", 64 * MiB), (b"3 1 2 3", 1)],
+     [(D + E * 3 + b"1 2 3 ", 1)], False),
+    ("a number of 64 MiB digits is too large",
+     [(b"1 ", 1), (b"7", 64 * MiB), (b" 5", 1)], [(D + E + TOO_LARGE + E + b"5 ", 1)], False),
+    ("a word of 64 MiB", [(b"x", 64 * MiB), (b" 1 5", 1)],
+     [(D + NOT_NUMBER + D + E + b"5 ", 1)], False),
+    ("2,000,000 rejected answers", [(b"0\n", 2_000_000), (b"1 5", 1)],
+     [(D, 1), (BAD_COUNT + D, 2_000_000), (E + b"5 ", 1)], True),
+]
 
 
 def group_huge(cmd, opts, checks):
@@ -299,27 +465,17 @@ def group_huge(cmd, opts, checks):
         return skip(f"{TIME} (GNU time) is not installed")
     strace = shutil.which("strace")
     with tempfile.TemporaryDirectory() as tmp:
-        base = measured(cmd, b"2 5 9", tmp)[3]
-        # name, stdin, stdout, whether to count the write calls
-        cases = [
-            ("256 MiB of white space", b" \t\n" * (256 * MiB // 3) + b"2 5 9",
-             D + E + E + b"5 9 ", False),
-            ("64 MiB of leading zeros before the count", b"0" * (64 * MiB) + b"3 1 2 3",
-             D + E * 3 + b"1 2 3 ", False),
-            ("a number of 64 MiB digits is too large", b"1 " + b"7" * (64 * MiB) + b" 5",
-             D + E + TOO_LARGE + E + b"5 ", False),
-            ("a word of 64 MiB", b"x" * (64 * MiB) + b" 1 5",
-             D + NOT_NUMBER + D + E + b"5 ", False),
-            ("2,000,000 rejected answers", b"0\n" * 2_000_000 + b"1 5",
-             D + (BAD_COUNT + D) * 2_000_000 + E + b"5 ", True),
-        ]
-        for name, stdin, stdout, count_writes in cases:
-            status, out, err, rss, _ = measured(cmd, stdin, tmp)
+        src = os.path.join(tmp, "in")
+        base = measured(cmd, write_pieces(src, [(b"2 5 9", 1)]), tmp)[3]
+        for name, stdin, stdout, count_writes in HUGE:
+            write_pieces(src, stdin)
+            status, out, err, rss, _ = measured(cmd, src, tmp)
             problems = []
             if status != 0:
                 problems.append(f"exit status {status}")
-            if out != stdout:
-                problems.append(f"stdout differs: {len(out)} bytes, wanted {len(stdout)}")
+            got, want = digest(file_blocks(out)), digest(chunks(stdout))
+            if got != want:
+                problems.append(f"stdout differs: {got[0]} bytes, wanted {want[0]}")
             if err:
                 problems.append(f"stderr {err[:200]!r}")
             if rss > MAX_RSS_KIB:
@@ -327,16 +483,125 @@ def group_huge(cmd, opts, checks):
             if rss > base + GROWTH_KIB:
                 problems.append(f"peak memory {rss} KiB grew from {base} KiB on a short input")
             checks.check(f"{name}: exact output, peak {rss} KiB", problems)
-            if count_writes and not strace:
+            if not count_writes:
+                continue
+            if opts.libcxx:
+                print(f"skipped: {name}: write count: libc++'s standard input cannot "
+                      "tell what is waiting, so the program writes before every read")
+            elif not strace:
                 print(f"skipped: {name}: counting write calls needs strace")
-            elif count_writes:
-                writes = measured(cmd, stdin, tmp, strace)[4]
+            else:
+                writes = measured(cmd, src, tmp, strace)[4]
                 # The output buffer holds 8 KiB or more; one write per prompt
                 # would be millions.
-                limit = 2 * len(stdout) // 8192 + 16
-                checks.check(f"{name}: {writes} writes for {len(stdout)} bytes",
+                limit = 2 * want[0] // 8192 + 16
+                checks.check(f"{name}: {writes} writes for {want[0]} bytes",
                              [] if writes <= limit else [f"more than {limit} writes"])
     return None
+
+
+def group_console(cmd, opts, checks):
+    """The Windows console, as a person sees it. Under Wine, a program whose
+    standard input and output are a pseudo-terminal gets a real Windows
+    console, with its own line editing and echo; tmux renders the screen."""
+    if not (opts.emulator and opts.crlf):
+        return skip("the Windows console: needs the Windows build, run under Wine")
+    tmux = shutil.which("tmux")
+    if not tmux:
+        return skip("the Windows console: needs tmux to render the screen")
+    width = 200
+    # Each scenario: its name, its steps and the exit status. A step is (the
+    # keys typed, as tmux send-keys names them; what the console echoes of
+    # them; what the program then writes before it waits again or ends).
+    scenarios = [
+        ("the dialogue at the console: prompts, echo, errors and the listing", [
+            (None, b"", D),
+            (["12", "Enter"], b"12\n", BAD_COUNT + D),
+            (["3 7 0", "Enter"], b"3 7 0\n", E + E + BAD_ELEMENT + E),
+            (["abc", "Enter"], b"abc\n", NOT_NUMBER + E),
+            (["8 9", "Enter"], b"8 9\n", E + b"7 8 9 "),
+        ], 0),
+        ("several answers on one line answer the questions in turn", [
+            (None, b"", D),
+            (["3 4 5 6", "Enter"], b"3 4 5 6\n", E + E + E + b"4 5 6 "),
+        ], 0),
+        ("Ctrl+Z then Enter ends the input", [
+            (None, b"", D),
+            (["2 5", "Enter"], b"2 5\n", E + E),
+            (["C-z", "Enter"], b"^Z\n", END),
+        ], 1),
+    ]
+    with tempfile.TemporaryDirectory() as tmp:
+        conf = os.path.join(tmp, "tmux.conf")
+        with open(conf, "w") as f:
+            # The pane stays when the program ends, so that its screen and
+            # its exit status can be read.
+            f.write("set -g remain-on-exit on\nset -g history-limit 10000\n")
+        for k, (name, steps, status) in enumerate(scenarios):
+            sock = os.path.join(tmp, f"tmux{k}")
+            checks.check(name, console_scenario(tmux, sock, conf, cmd, width, steps, status))
+    return None
+
+
+def lines_of(lines):
+    """Lines as a screen shows them: no blanks at their ends, and none of
+    the empty lines below the last one written."""
+    lines = [line.rstrip() for line in lines]
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines
+
+
+def console_scenario(tmux, sock, conf, cmd, width, steps, status):
+    def tm(*args):
+        return subprocess.run([tmux, "-S", sock, *args], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=30).stdout.decode(errors="replace")
+
+    def screen():
+        # The whole history: the console may redraw and scroll the window.
+        # tmux's own note on a pane whose program has ended is not the
+        # program's.
+        text = tm("capture-pane", "-p", "-S", "-", "-t", "t")
+        return lines_of(line for line in text.split("\n") if not line.startswith("Pane is dead"))
+
+    def dead():
+        return tm("display", "-p", "-t", "t", "#{pane_dead} #{pane_dead_status}").split()
+
+    # The terminal's suspend character is Ctrl+Z, which Linux would turn into
+    # a signal before Wine ever saw it.
+    shell = "stty susp undef && exec " + " ".join(f"'{c}'" for c in cmd)
+    tm("-f", conf, "new-session", "-d", "-x", str(width), "-y", "50", "-s", "t", shell)
+    try:
+        text = b""
+        for k, (keys, echo, shown) in enumerate(steps):
+            if keys:
+                tm("send-keys", "-t", "t", *keys)
+            text += echo + shown
+            want = lines_of(text.decode().split("\n"))
+            got, deadline = screen(), time.monotonic() + 30
+            while got != want and time.monotonic() < deadline:
+                time.sleep(0.1)
+                got = screen()
+            if got != want:
+                return [f"after typing {keys}: the screen shows", *map(repr, got),
+                        "wanted", *map(repr, want), f"pane: {dead()}"]
+            if k == len(steps) - 1:
+                break
+            time.sleep(QUIET)
+            if screen() != want or dead()[0] != "0":
+                return [f"after typing {keys} the program did not wait: {screen()!r}, "
+                        f"pane {dead()}"]
+        deadline = time.monotonic() + 30
+        while dead()[0] != "1" and time.monotonic() < deadline:
+            time.sleep(0.1)
+        state = dead()
+        if state[0] != "1":
+            return ["the program did not end after the last step"]
+        if screen() != want:
+            return ["the screen changed as the program ended:", *map(repr, screen())]
+        return [] if state[1] == str(status) else [f"exit status {state[1]}, expected {status}"]
+    finally:
+        tm("kill-server")
 
 
 GROUPS = {
@@ -346,6 +611,7 @@ GROUPS = {
     "terminal": group_terminal,
     "faults": group_faults,
     "huge": group_huge,
+    "console": group_console,
 }
 
 
@@ -353,7 +619,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--exe", required=True)
     ap.add_argument("--emulator", default="", help="program that runs the executable")
-    ap.add_argument("--crlf", action="store_true", help="lines end in CR LF")
+    ap.add_argument("--crlf", action="store_true", help="a Windows program: lines end in CR LF")
+    ap.add_argument("--libcxx", action="store_true", help="the program is built on libc++")
+    ap.add_argument("--shim", default="", help="preloadable library that cuts a write short")
     ap.add_argument("group", choices=sorted(GROUPS))
     opts = ap.parse_args()
     cmd = ([opts.emulator] if opts.emulator else []) + [os.path.abspath(opts.exe)]
