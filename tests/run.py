@@ -100,7 +100,7 @@ def common_prefix(a, b):
 CTRL_Z = b"2 5\r\n\x1a\r\n"
 CTRL_Z_WINDOWS = [
     ("Ctrl+Z ends the input on Windows", CTRL_Z, D + E + E, 1, END),
-    ("Ctrl+Z ends the input inside a word", b"2 5 12\x1a3", D + E + E + b"5 12 ", 0, b""),
+    ("Ctrl+Z ends the input right after a number", b"2 5\x1a9", D + E + E, 1, END),
 ]
 CTRL_Z_LINUX = [
     ("Ctrl+Z is a word on Linux", CTRL_Z, D + E + E + NOT_NUMBER + E, 1, END),
