@@ -11,7 +11,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int calls = 0; // writes seen on standard output, up to the refused one
 
