@@ -209,6 +209,8 @@ def stderr_problems(err, want, crlf):
 
 
 def group_pipe(cmd, opts, checks):
+    if os.name != "posix":
+        return skip("waits on pipes with select(), which takes pipes only on a POSIX host")
     proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, bufsize=0)
     problems = converse(proc, proc.stdout.fileno(), proc.stdin.fileno(), opts.crlf)
@@ -217,6 +219,7 @@ def group_pipe(cmd, opts, checks):
                  problems + stderr_problems(err, b"", opts.crlf))
     for f in (proc.stdin, proc.stdout, proc.stderr):
         f.close()
+    return None
 
 
 def terminal(cmd):
@@ -275,6 +278,8 @@ def group_faults(cmd, opts, checks):
     """Failures: each must end with status 1 and exactly the lines that say
     what failed; standard output must hold the dialogue, or a start of it
     where a write failed partway."""
+    if os.name != "posix":
+        return skip("sets up its faults with POSIX process attributes, which this host lacks")
     crlf = opts.crlf
 
     def fault(name, res, stdout, stderr, prefix=False):
