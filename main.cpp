@@ -36,7 +36,7 @@ static void Leggi_V(int n, int *v);
 static void Stampa_V(int n, const int *v);
 static Esito Chiedi(std::string_view domanda, int min, int max, int *x,
                     bool inizio);
-static int Salta_Marca(std::istream &is);
+static bool Salta_Marca(std::istream &is);
 static Esito Numero(std::istream &is, int min, int max, int *x);
 static bool Spazio(int c);
 static bool Parola(int c);
@@ -132,9 +132,8 @@ static Esito Chiedi(std::string_view domanda, int min, int max, int *x,
 {
     for (;; inizio = false) {
         Scrivi(domanda);
-        const int marca = inizio ? Salta_Marca(std::cin) : 0;
-        const Esito e =
-            marca == 1 || marca == 2 ? PAROLA : Numero(std::cin, min, max, x);
+        const bool parola = inizio && Salta_Marca(std::cin);
+        const Esito e = parola ? PAROLA : Numero(std::cin, min, max, x);
         if (e != PAROLA)
             return e;
         // Not a number: the rest of the word goes, up to white space.
@@ -144,9 +143,9 @@ static Esito Chiedi(std::string_view domanda, int min, int max, int *x,
 }
 
 // Some editors open a UTF-8 text with a byte-order mark, which is no answer.
-// Takes the bytes of one while they match and returns how many it took: 3
-// for a whole mark, 1 or 2 for the start of a word that only began like one.
-static int Salta_Marca(std::istream &is)
+// Takes the bytes of one while they match. True if it took some but not all
+// of them: they are then the start of a word that only began like a mark.
+static bool Salta_Marca(std::istream &is)
 {
     constexpr int MARCA[] = {0xEF, 0xBB, 0xBF};
     int k = 0;
@@ -156,7 +155,7 @@ static int Salta_Marca(std::istream &is)
         is.rdbuf()->sbumpc();
         k++;
     }
-    return k;
+    return k == 1 || k == 2;
 }
 
 // Reads an answer that should be a number: white space, an optional sign,

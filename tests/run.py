@@ -83,9 +83,20 @@ def outcome_problems(res, stdout, status, stderr, crlf, prefix=False):
         at = common_prefix(out, want)
         problems.append(f"stdout, {len(out)} bytes, from byte {at} on: {out[at:at + 200]!r}")
         problems.append(f"wanted, {len(want)} bytes, from byte {at} on: {want[at:at + 200]!r}")
-    if res.stderr != line_ends(stderr, crlf):
-        problems.append(f"stderr {res.stderr[:300]!r}, wanted {line_ends(stderr, crlf)!r}")
-    return problems
+    return problems + stderr_problems(res.stderr, stderr, crlf)
+
+
+def stderr_problems(err, want, crlf):
+    want = line_ends(want, crlf)
+    return [] if err == want else [f"stderr {err[:300]!r}, wanted {want!r}"]
+
+
+def run_from_file(cmd, data, **kw):
+    """run, with data on standard input from a file rather than a pipe."""
+    with tempfile.TemporaryFile() as f:
+        f.write(data)
+        f.seek(0)
+        return run(cmd, None, stdin=f, **kw)
 
 
 def common_prefix(a, b):
@@ -112,23 +123,21 @@ def group_table(cmd, opts, checks):
     another way how much input is waiting. Then the files that feed several
     runs, and what each leaves for the next reader."""
     platform_cases = CTRL_Z_WINDOWS if opts.crlf else CTRL_Z_LINUX
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "in")
-        for name, stdin, stdout, status, stderr in CASES + platform_cases:
-            res = run(cmd, stdin)
-            checks.check(name, outcome_problems(res, stdout, status, stderr, opts.crlf))
-            with open(src, "wb") as f:
-                f.write(stdin)
-            with open(src, "rb") as f:
-                res = run(cmd, None, stdin=f)
-            checks.check(f"{name} (from a file)",
-                         outcome_problems(res, stdout, status, stderr, opts.crlf))
+    for name, stdin, stdout, status, stderr in CASES + platform_cases:
+        res = run(cmd, stdin)
+        checks.check(name, outcome_problems(res, stdout, status, stderr, opts.crlf))
+        res = run_from_file(cmd, stdin)
+        checks.check(f"{name} (from a file)",
+                     outcome_problems(res, stdout, status, stderr, opts.crlf))
 
-        for name, data, runs, rest in REST:
-            with open(src, "wb") as f:
-                f.write(line_ends(data, opts.crlf))
-            problems = []
-            fd = os.open(src, os.O_RDONLY)
+    for name, data, runs, rest in REST:
+        problems = []
+        with tempfile.TemporaryFile() as f:
+            f.write(line_ends(data, opts.crlf))
+            f.flush()
+            # The runs and the reading of the rest share the file's offset.
+            fd = f.fileno()
+            os.lseek(fd, 0, os.SEEK_SET)
             for k, (stdout, status, stderr) in enumerate(runs, 1):
                 res = run(cmd, None, stdin=fd)
                 problems += [f"run {k}: {p}" for p in
@@ -136,10 +145,9 @@ def group_table(cmd, opts, checks):
             left = b""
             while chunk := os.read(fd, 65536):
                 left += chunk
-            os.close(fd)
-            if left != line_ends(rest, opts.crlf):
-                problems.append(f"left {left[:200]!r}, wanted {line_ends(rest, opts.crlf)!r}")
-            checks.check(f"from one file: {name}", problems)
+        if left != line_ends(rest, opts.crlf):
+            problems.append(f"left {left[:200]!r}, wanted {line_ends(rest, opts.crlf)!r}")
+        checks.check(f"from one file: {name}", problems)
 
 
 def group_arguments(cmd, opts, checks):
@@ -201,11 +209,6 @@ def converse(proc, read_fd, write_fd, crlf, steps=CONVERSATION, status=0):
     if proc.returncode != status:
         problems.append(f"exit status {proc.returncode}, expected {status}")
     return problems
-
-
-def stderr_problems(err, want, crlf):
-    want = line_ends(want, crlf)
-    return [] if err == want else [f"stderr {err!r}, wanted {want!r}"]
 
 
 def group_pipe(cmd, opts, checks):
@@ -285,16 +288,10 @@ def group_faults(cmd, opts, checks):
     def fault(name, res, stdout, stderr, prefix=False):
         checks.check(name, outcome_problems(res, stdout, 1, stderr, crlf, prefix))
 
-    def with_file_stdin(data, **kw):
-        with tempfile.TemporaryFile() as f:
-            f.write(data)
-            f.seek(0)
-            return run(cmd, None, stdin=f, **kw)
-
     def with_file_stdout(data, **kw):
         """Runs with stdin and stdout files; the result's stdout is the file's."""
         with tempfile.TemporaryFile() as o:
-            res = with_file_stdin(data, stdout=o, **kw)
+            res = run_from_file(cmd, data, stdout=o, **kw)
             if res is not None:
                 o.seek(0)
                 res.stdout = o.read()
@@ -317,7 +314,7 @@ def group_faults(cmd, opts, checks):
             # never waits, so nothing goes out before the listing: only the
             # check of the last write can catch the full disk.
             fault("standard output is /dev/full, caught by the last write",
-                  with_file_stdin(b"1 5 6", stdout=full), b"", WRITE_ERROR)
+                  run_from_file(cmd, b"1 5 6", stdout=full), b"", WRITE_ERROR)
     fault("standard output is closed",
           run(cmd, b"1 5", preexec_fn=lambda: os.close(1)), b"", WRITE_ERROR)
 
@@ -350,7 +347,7 @@ def group_faults(cmd, opts, checks):
     r, w = os.pipe()
     fcntl.fcntl(w, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
     os.set_blocking(w, False)
-    res = with_file_stdin(MANY, stdout=w)
+    res = run_from_file(cmd, MANY, stdout=w)
     os.close(w)
     if res is not None:
         res.stdout = os.read(r, 1 << 20)
@@ -448,6 +445,16 @@ def measured(cmd, src, tmp, strace=None):
     return result
 
 
+def measured_problems(status, out, pieces):
+    """A measured run must end with status 0 and leave in the file out
+    exactly the bytes of pieces."""
+    problems = [] if status == 0 else [f"exit status {status}"]
+    got, want = digest(file_blocks(out)), digest(chunks(pieces))
+    if got != want:
+        problems.append(f"stdout differs: {got[0]} bytes, wanted {want[0]}")
+    return problems
+
+
 # The huge inputs, as pieces: name, stdin, stdout, whether to count writes.
 HUGE = [
     ("256 MiB of white space", [(b" \t\n", 256 * MiB // 3), (b"2 5 9", 1)],
@@ -475,12 +482,7 @@ def group_huge(cmd, opts, checks):
         for name, stdin, stdout, count_writes in HUGE:
             write_pieces(src, stdin)
             status, out, err, rss, _ = measured(cmd, src, tmp)
-            problems = []
-            if status != 0:
-                problems.append(f"exit status {status}")
-            got, want = digest(file_blocks(out)), digest(chunks(stdout))
-            if got != want:
-                problems.append(f"stdout differs: {got[0]} bytes, wanted {want[0]}")
+            problems = measured_problems(status, out, stdout)
             if err:
                 problems.append(f"stderr {err[:200]!r}")
             if rss > MAX_RSS_KIB:
@@ -499,8 +501,9 @@ def group_huge(cmd, opts, checks):
                 writes = measured(cmd, src, tmp, strace)[4]
                 # The output buffer holds 8 KiB or more; one write per prompt
                 # would be millions.
-                limit = 2 * want[0] // 8192 + 16
-                checks.check(f"{name}: {writes} writes for {want[0]} bytes",
+                size = os.path.getsize(out)
+                limit = 2 * size // 8192 + 16
+                checks.check(f"{name}: {writes} writes for {size} bytes",
                              [] if writes <= limit else [f"more than {limit} writes"])
     return None
 
