@@ -5,39 +5,44 @@
 // Answers are whole numbers separated by any white space, several on a line
 // if the user likes. A word that is not a number is one wrong answer; a number
 // of any length is read in constant memory and never wraps. If the input ends
-// before the dialogue does, or standard output cannot be written, the program
-// says so in one line on standard error and ends with status 1. When the
-// dialogue is complete and the input is a file, the file is left just past
-// the last answer, for whoever reads it next.
+// before the dialogue does, or standard output cannot be written, or both are
+// the same file, the program says so in one line on standard error and ends
+// with status 1. When the dialogue is complete and the input is a file, the
+// file is left just past the last answer, for whoever reads it next.
 
 #include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <ios>
 #include <iostream>
 #include <streambuf>
 #include <string_view>
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 constexpr int MAXDIM = 10;
 
-// What an answer turned out to be: a number within the range the question
-// accepts, below it or above it, or a word that is not a number.
-enum Esito { DENTRO, SOTTO, SOPRA, PAROLA };
-
 static int Check_Dim();
 static void Leggi_V(int n, int *v);
 static void Stampa_V(int n, const int *v);
-static Esito Chiedi(std::string_view domanda, int min, int max, int *x,
-                    bool inizio);
+static int Chiedi(std::string_view domanda, int min, int max,
+                  std::string_view sotto, std::string_view sopra, bool inizio);
 static bool Salta_Marca(std::istream &is);
-static Esito Numero(std::istream &is, int min, int max, int *x);
+static bool Numero(std::istream &is, long long *x);
 static bool Spazio(int c);
 static bool Parola(int c);
 static bool Cifra(int c);
@@ -48,8 +53,9 @@ template <bool (*prendi)(int)>
 static int Prendi_Finche(std::istream &is);
 static int Fine(std::istream &is);
 static void Scrivi(std::string_view s);
-static void Svuota();
+static bool Svuota();
 static bool Metti(std::streambuf *out, std::string_view s);
+static void Controlla_File();
 static void Concludi();
 [[noreturn]] static void Termina(std::string_view perche, bool perso);
 
@@ -59,6 +65,11 @@ int main(int /*argc*/, char ** /*argv*/)
     // system a buffer at a time, and the input buffer can tell whether an
     // answer is already waiting.
     std::ios::sync_with_stdio(false);
+    // libc++ writes std::cout through the C stream stdout, which on a
+    // terminal writes at every line end, where a failed write would go
+    // unreported. Fully buffered, it writes only when the program flushes,
+    // and every flush is checked.
+    (void)std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
 #ifdef SIGPIPE
     // A reader that went away is a failed write, reported like any other.
     (void)std::signal(SIGPIPE, SIG_IGN);
@@ -73,6 +84,7 @@ int main(int /*argc*/, char ** /*argv*/)
     // white space anyway, and Ctrl+Z still ends the input (see Fine).
     (void)_setmode(_fileno(stdin), _O_BINARY);
 #endif
+    Controlla_File();
 
     int v[MAXDIM];
     const int n = Check_Dim();
@@ -84,30 +96,21 @@ int main(int /*argc*/, char ** /*argv*/)
 
 static int Check_Dim()
 {
-    int n = 0;
-    bool inizio = true;
-    while (Chiedi("Inserisci la dimensione dell'array: ", 1, MAXDIM, &n,
-                  inizio) != DENTRO) {
-        Scrivi("ERRORE: la dimensione dell'array non e' corretta!\n");
-        inizio = false;
-    }
+    constexpr std::string_view errore =
+        "ERRORE: la dimensione dell'array non e' corretta!\n";
+    const int n = Chiedi("Inserisci la dimensione dell'array: ", 1, MAXDIM,
+                         errore, errore, /*inizio=*/true);
     return n;
 }
 
 static void Leggi_V(int n, int *v)
 {
-    for (int i = 0; i < n; i++) {
-        for (;;) {
-            const Esito e = Chiedi("Inserisci l'elemento del vettore: ", 1,
-                                   INT_MAX, &v[i], false);
-            if (e == DENTRO)
-                break;
-            Scrivi(e == SOPRA
-                       ? "ERRORE: l'elemento dell'array e' troppo grande!\n"
-                       : "ERRORE: l'elemento dell'array deve essere "
-                         "strettamente positivo!\n");
-        }
-    }
+    for (int i = 0; i < n; i++)
+        v[i] = Chiedi("Inserisci l'elemento del vettore: ", 1, INT_MAX,
+                      "ERRORE: l'elemento dell'array deve essere strettamente "
+                      "positivo!\n",
+                      "ERRORE: l'elemento dell'array e' troppo grande!\n",
+                      /*inizio=*/false);
 }
 
 static void Stampa_V(int n, const int *v)
@@ -122,23 +125,29 @@ static void Stampa_V(int n, const int *v)
     }
 }
 
-// Writes the question and reads one answer. An answer that is a number in
-// min..max is stored in *x; one outside it is reported to the caller and
-// stores nothing. An answer that is not a number is thrown away here, with
-// its error line, and the question is asked again. inizio says that this is
-// the first question of the run, whose answer may follow a byte-order mark.
-static Esito Chiedi(std::string_view domanda, int min, int max, int *x,
-                    bool inizio)
+// Asks the question until the answer is a number in min..max, and returns
+// it. A number below the range gets the line sotto, one above it the line
+// sopra, and an answer that is not a number is thrown away with a line of
+// its own; each time the question is asked again. inizio says that this is
+// the first question of the run, whose first answer may follow a byte-order
+// mark; the question asked again is not the first one.
+static int Chiedi(std::string_view domanda, int min, int max,
+                  std::string_view sotto, std::string_view sopra, bool inizio)
 {
     for (;; inizio = false) {
         Scrivi(domanda);
-        const bool parola = inizio && Salta_Marca(std::cin);
-        const Esito e = parola ? PAROLA : Numero(std::cin, min, max, x);
-        if (e != PAROLA)
-            return e;
-        // Not a number: the rest of the word goes, up to white space.
-        Prendi_Finche<Parola>(std::cin);
-        Scrivi("ERRORE: la risposta deve essere un numero intero!\n");
+        long long x = 0;
+        if ((inizio && Salta_Marca(std::cin)) || !Numero(std::cin, &x)) {
+            // Not a number: the rest of the word goes, up to white space.
+            Prendi_Finche<Parola>(std::cin);
+            Scrivi("ERRORE: la risposta deve essere un numero intero!\n");
+        } else if (x < min) {
+            Scrivi(sotto);
+        } else if (x > max) {
+            Scrivi(sopra);
+        } else {
+            return static_cast<int>(x);
+        }
     }
 }
 
@@ -159,13 +168,13 @@ static bool Salta_Marca(std::istream &is)
 }
 
 // Reads an answer that should be a number: white space, an optional sign,
-// then the digits. A number in min..max is stored in *x; one outside it
-// stores nothing. PAROLA when no digit comes where the number should begin;
-// the sign, if there was one, is then gone with the rest of the word.
-static Esito Numero(std::istream &is, int min, int max, int *x)
+// then the digits, and stores the number in *x. False when no digit comes
+// where the number should begin; the sign, if there was one, is then gone
+// with the rest of the word.
+static bool Numero(std::istream &is, long long *x)
 {
-    // Past the range of int the digits still count, but the magnitude stays
-    // at this mark, so it never wraps and is beyond every int.
+    // Past the range of int the digits are still taken, but the magnitude
+    // stops growing at this mark: it never wraps, and stays beyond every int.
     constexpr long long TETTO = 1LL << 32;
     std::streambuf *in = is.rdbuf();
     int c = Prendi_Finche<Spazio>(is);
@@ -177,7 +186,8 @@ static Esito Numero(std::istream &is, int min, int max, int *x)
         c = Guarda(is);
     }
     if (!Cifra(c))
-        return PAROLA;
+        return false;
+    // Leading zeros in a run, rather than one digit at a time.
     c = Prendi_Finche<Zero>(is);
     long long m = 0;
     while (Cifra(c) && m < TETTO) {
@@ -185,17 +195,10 @@ static Esito Numero(std::istream &is, int min, int max, int *x)
         in->sbumpc();
         c = Guarda(is);
     }
-    if (Cifra(c)) {
-        m = TETTO;
+    if (Cifra(c))
         Prendi_Finche<Cifra>(is);
-    }
-    const long long valore = meno ? -m : m;
-    if (valore < min)
-        return SOTTO;
-    if (valore > max)
-        return SOPRA;
-    *x = static_cast<int>(valore);
-    return DENTRO;
+    *x = meno ? -m : m;
+    return true;
 }
 
 // White space: blank, tab, line end, carriage return, vertical tab, form
@@ -253,7 +256,8 @@ static int Prendi_Finche(std::istream &is)
         while (!is.eof()) {
             std::streamsize pronti = in->in_avail();
             if (pronti <= 0) {
-                Svuota();
+                if (!Svuota())
+                    Termina({}, true);
                 pronti = 1;
             }
             do {
@@ -292,10 +296,11 @@ static void Scrivi(std::string_view s)
         Termina({}, true);
 }
 
-static void Svuota()
+// Sends out what standard output holds. False if a write failed, now or
+// before: the C stream that libc++ writes through keeps the failure.
+static bool Svuota()
 {
-    if (std::cout.rdbuf()->pubsync() != 0)
-        Termina({}, true);
+    return std::cout.rdbuf()->pubsync() == 0 && std::ferror(stdout) == 0;
 }
 
 static bool Metti(std::streambuf *out, std::string_view s)
@@ -314,7 +319,41 @@ static void Concludi()
     const std::streampos qui = in->pubseekoff(0, std::ios::cur, std::ios::in);
     if (qui != std::streampos(-1))
         in->pubseekpos(qui, std::ios::in);
-    Svuota();
+    if (!Svuota())
+        Termina({}, true);
+}
+
+// Input and output on one file would have the program read its own output
+// as answers, or write over the answers it has yet to read: that is refused
+// before anything is read or written. The same file is the same file
+// identity, whatever the names or descriptors it was opened by.
+static void Controlla_File()
+{
+#ifdef _WIN32
+    // A file on a disk is known by its volume and its file id (Windows 8
+    // and later); where these cannot be had, nothing is refused.
+    const auto in = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
+    const auto out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+    FILE_ID_INFO a{};
+    FILE_ID_INFO b{};
+    constexpr auto misura = static_cast<DWORD>(sizeof a);
+    const bool stesso =
+        GetFileType(in) == FILE_TYPE_DISK &&
+        GetFileType(out) == FILE_TYPE_DISK &&
+        GetFileInformationByHandleEx(in, FileIdInfo, &a, misura) != 0 &&
+        GetFileInformationByHandleEx(out, FileIdInfo, &b, misura) != 0 &&
+        a.VolumeSerialNumber == b.VolumeSerialNumber &&
+        std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0;
+#else
+    struct stat a = {};
+    struct stat b = {};
+    const bool stesso = fstat(STDIN_FILENO, &a) == 0 &&
+                        fstat(STDOUT_FILENO, &b) == 0 && S_ISREG(a.st_mode) &&
+                        S_ISREG(b.st_mode) && a.st_dev == b.st_dev &&
+                        a.st_ino == b.st_ino;
+#endif
+    if (stesso)
+        Termina("vettore: l'input e l'output sono lo stesso file", false);
 }
 
 // Ends the run as a failure: one line on standard error for the reason, one
@@ -326,7 +365,7 @@ static void Concludi()
 [[noreturn]] static void Termina(std::string_view perche, bool perso)
 {
     if (!perso)
-        perso = std::cout.rdbuf()->pubsync() != 0;
+        perso = !Svuota();
     std::streambuf *err = std::cerr.rdbuf();
     if (!perche.empty()) {
         Metti(err, perche);

@@ -3,8 +3,10 @@ what must come out.
 
 Each row of CASES is (name, stdin, stdout, status, stderr): the exact bytes
 on standard output and on standard error, with b"\\n" where a line ends, and
-the exit status. The fuzzer seeds its corpus from these inputs, and any input
-it ever found failing belongs here as a row.
+the exit status. A row may end with a sixth field, WINDOWS or LINUX, when
+it holds on that platform only; cases_for() gives the rows of one platform.
+The fuzzer seeds its corpus from the inputs of every row, and any input it
+ever found failing belongs here as a row.
 
 Each row of REST is (name, file, runs, rest): one file that feeds the
 program several times in a row, what each run must give as (stdout, status,
@@ -21,6 +23,14 @@ NOT_NUMBER = b"ERRORE: la risposta deve essere un numero intero!\n"
 END = b"vettore: l'input e' finito prima della risposta\n"
 READ_ERROR = b"vettore: errore di lettura, l'input e' finito prima della risposta\n"
 WRITE_ERROR = b"vettore: errore di scrittura sullo standard output\n"
+SAME_FILE = b"vettore: l'input e l'output sono lo stesso file\n"
+
+# Every line the program writes on its own, for the documents that list them.
+ERROR_LINES = [BAD_COUNT, BAD_ELEMENT, TOO_LARGE, NOT_NUMBER]
+FAILURE_LINES = [END, READ_ERROR, WRITE_ERROR, SAME_FILE]
+
+WINDOWS = "windows"
+LINUX = "linux"
 
 BOM = b"\xef\xbb\xbf"   # the UTF-8 byte-order mark
 
@@ -126,6 +136,14 @@ CASES = [
      D + NOT_NUMBER + D + E + b"5 ", 0, b""),
     ("part of a byte-order mark and digits are one word", b"\xef5 1 5",
      D + NOT_NUMBER + D + E + b"5 ", 0, b""),
+    # Only the first question of the run may find one: not the next
+    # question, nor the first one asked again.
+    ("a byte-order mark right after an answer is a word", b"1" + BOM + b"5 5",
+     D + E + NOT_NUMBER + E + b"5 ", 0, b""),
+    ("a byte-order mark after a rejected count is a word", b"0" + BOM + b"1 1 5",
+     D + BAD_COUNT + D + NOT_NUMBER + D + E + b"5 ", 0, b""),
+    ("a byte-order mark after a rejected word is a word", b"x " + BOM + b"1 1 5",
+     D + NOT_NUMBER + D + NOT_NUMBER + D + E + b"5 ", 0, b""),
     # The input ends before the dialogue does.
     ("empty input", b"", D, 1, END),
     ("only white space", b" \n\t\r\n", D, 1, END),
@@ -139,7 +157,20 @@ CASES = [
      D + E + TOO_LARGE + E, 1, END),
     ("only a byte-order mark", BOM, D, 1, END),
     ("inside a byte-order mark", b"\xef\xbb", D + NOT_NUMBER + D, 1, END),
+    # Ctrl+Z and Enter, as a Windows console sends them: on Windows the end
+    # of text input, wherever it comes; on Linux a word like any other.
+    ("Ctrl+Z ends the input on Windows", b"2 5\r\n\x1a\r\n", D + E + E, 1, END, WINDOWS),
+    ("Ctrl+Z ends the input right after a number", b"2 5\x1a9", D + E + E, 1, END,
+     WINDOWS),
+    ("Ctrl+Z is a word on Linux", b"2 5\r\n\x1a\r\n", D + E + E + NOT_NUMBER + E, 1, END,
+     LINUX),
 ]
+
+
+def cases_for(platform):
+    """The rows of CASES that hold on platform, as (name, stdin, stdout,
+    status, stderr)."""
+    return [row[:5] for row in CASES if row[5:] in ((), (platform,))]
 
 REST = [
     ("two runs, each with its own dialogue", b"2 5 9\n1 7\n",

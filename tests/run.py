@@ -3,160 +3,72 @@
 
     run.py --exe PATH [--emulator PROGRAM] [--crlf] [--libcxx] [--shim LIB] GROUP
 
-GROUP is one of: table, arguments, pipe, terminal, faults, huge, console.
-Each group prints a line per check and closes with "N passed, N failed"; it
-exits 1 on any failure, and 77 (a skip, for CTest) when the group cannot run
-on the platform under test, after saying why.
+GROUP is one of: table, arguments, pipe, terminal, faults, huge, console,
+docs. Each group prints a line per check and closes with "N passed, N
+failed"; it exits 1 on any failure, and 77 (a skip, for CTest) when the
+group cannot run on the platform under test, after saying why. Every
+program a check starts has a deadline and is ended on every path, and what
+is read from it is capped (harness.py): a broken program gives FAIL lines,
+not a hang.
 """
 
 import argparse
 import hashlib
 import os
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import types
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cases import (BAD_COUNT, BAD_ELEMENT, CASES, D, E, END, NOT_NUMBER,  # noqa: E402
-                   READ_ERROR, REST, TOO_LARGE, WRITE_ERROR)
-
-TIMEOUT = 20      # seconds for one run; a hang fails instead of blocking CTest
-SKIP = 77
-
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, name, problems):
-        if problems:
-            self.failed += 1
-            print(f"FAIL {name}")
-            for p in problems:
-                print(f"     {p}")
-        else:
-            self.passed += 1
-            print(f"ok   {name}")
-
-    def finish(self):
-        print(f"{self.passed} passed, {self.failed} failed")
-        return 1 if self.failed else 0
+from cases import (BAD_COUNT, BAD_ELEMENT, D, E, END, LINUX, NOT_NUMBER,  # noqa: E402
+                   READ_ERROR, REST, SAME_FILE, TOO_LARGE, WINDOWS, WRITE_ERROR,
+                   cases_for)
+from docs import group_docs  # noqa: E402
+from harness import (MARGIN, POSIX, SKIP, Checks, end, expect, finish,  # noqa: E402
+                     line_ends, outcome_problems, read_until, run, skip, start,
+                     stderr_problems)
 
 
-def skip(reason):
-    print(f"skipped: {reason}")
-    return SKIP
-
-
-def line_ends(data, crlf):
-    return data.replace(b"\n", b"\r\n") if crlf else data
-
-
-def run(cmd, data, timeout=TIMEOUT, **kw):
-    """Runs cmd with data on standard input (or with kw's stdin), capturing
-    what kw does not redirect elsewhere. None if it did not end in time."""
-    kw = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **kw}
-    try:
-        return subprocess.run(cmd, input=data, timeout=timeout, **kw)
-    except subprocess.TimeoutExpired:
-        return None
-
-
-def outcome_problems(res, stdout, status, stderr, crlf, prefix=False):
-    """The exact status, standard output and standard error. With prefix,
-    standard output need only be a start of stdout, and not an empty one."""
-    if res is None:
-        return [f"did not end within {TIMEOUT} s"]
-    problems = []
-    if res.returncode != status:
-        problems.append(f"exit status {res.returncode}, expected {status}")
-    want = line_ends(stdout, crlf)
-    out = res.stdout or b""
-    if prefix and not (out and want.startswith(out)):
-        problems.append(f"stdout is not a start of the dialogue: {len(out)} bytes, "
-                        f"from byte {common_prefix(out, want)} on {out[-200:]!r}")
-    elif not prefix and out != want:
-        at = common_prefix(out, want)
-        problems.append(f"stdout, {len(out)} bytes, from byte {at} on: {out[at:at + 200]!r}")
-        problems.append(f"wanted, {len(want)} bytes, from byte {at} on: {want[at:at + 200]!r}")
-    return problems + stderr_problems(res.stderr, stderr, crlf)
-
-
-def stderr_problems(err, want, crlf):
-    want = line_ends(want, crlf)
-    return [] if err == want else [f"stderr {err[:300]!r}, wanted {want!r}"]
-
-
-def run_from_file(cmd, data, **kw):
-    """run, with data on standard input from a file rather than a pipe."""
-    with tempfile.TemporaryFile() as f:
-        f.write(data)
-        f.seek(0)
-        return run(cmd, None, stdin=f, **kw)
-
-
-def common_prefix(a, b):
-    n = 0
-    while n < min(len(a), len(b)) and a[n] == b[n]:
-        n += 1
-    return n
-
-
-# Ctrl+Z and Enter, as a Windows console sends them: on Windows the end of
-# text input, on Linux a word like any other.
-CTRL_Z = b"2 5\r\n\x1a\r\n"
-CTRL_Z_WINDOWS = [
-    ("Ctrl+Z ends the input on Windows", CTRL_Z, D + E + E, 1, END),
-    ("Ctrl+Z ends the input right after a number", b"2 5\x1a9", D + E + E, 1, END),
-]
-CTRL_Z_LINUX = [
-    ("Ctrl+Z is a word on Linux", CTRL_Z, D + E + E + NOT_NUMBER + E, 1, END),
-]
+def platform(opts):
+    return WINDOWS if opts.crlf else LINUX
 
 
 def group_table(cmd, opts, checks):
     """Every case twice: input from a pipe, and from a file, which tells in
     another way how much input is waiting. Then the files that feed several
     runs, and what each leaves for the next reader."""
-    platform_cases = CTRL_Z_WINDOWS if opts.crlf else CTRL_Z_LINUX
-    for name, stdin, stdout, status, stderr in CASES + platform_cases:
-        res = run(cmd, stdin)
-        checks.check(name, outcome_problems(res, stdout, status, stderr, opts.crlf))
-        res = run_from_file(cmd, stdin)
+    crlf = opts.crlf
+    for name, stdin, stdout, status, stderr in cases_for(platform(opts)):
+        checks.check(name, expect(cmd, stdin, stdout, status, stderr, crlf))
         checks.check(f"{name} (from a file)",
-                     outcome_problems(res, stdout, status, stderr, opts.crlf))
+                     expect(cmd, stdin, stdout, status, stderr, crlf, from_file=True))
 
     for name, data, runs, rest in REST:
         problems = []
         with tempfile.TemporaryFile() as f:
-            f.write(line_ends(data, opts.crlf))
+            f.write(line_ends(data, crlf))
             f.flush()
             # The runs and the reading of the rest share the file's offset.
             fd = f.fileno()
             os.lseek(fd, 0, os.SEEK_SET)
             for k, (stdout, status, stderr) in enumerate(runs, 1):
-                res = run(cmd, None, stdin=fd)
                 problems += [f"run {k}: {p}" for p in
-                             outcome_problems(res, stdout, status, stderr, opts.crlf)]
-            left = b""
-            while chunk := os.read(fd, 65536):
-                left += chunk
-        if left != line_ends(rest, opts.crlf):
-            problems.append(f"left {left[:200]!r}, wanted {line_ends(rest, opts.crlf)!r}")
+                             expect(cmd, None, stdout, status, stderr, crlf, stdin=fd)]
+            left = os.read(fd, len(data) + MARGIN)
+        if left != line_ends(rest, crlf):
+            problems.append(f"left {left[:200]!r}, wanted {line_ends(rest, crlf)!r}")
         checks.check(f"from one file: {name}", problems)
 
 
 def group_arguments(cmd, opts, checks):
     args = ["--help", "-h", "5", "uno due", ""]
-    for name, stdin, stdout, status, stderr in CASES:
+    for name, stdin, stdout, status, stderr in cases_for(platform(opts)):
         if name in ("the sample dialogue", "after a rejected count", "count 0 is rejected"):
-            res = run(cmd + args, stdin)
             checks.check(f"with arguments: {name}",
-                         outcome_problems(res, stdout, status, stderr, opts.crlf))
+                         expect(cmd + args, stdin, stdout, status, stderr, opts.crlf))
 
 
 # A conversation: what the program must have written (so far, since the last
@@ -172,24 +84,9 @@ CONVERSATION = [
 QUIET = 0.3   # seconds of silence that show the program is waiting
 
 
-def read_until(fd, want, deadline):
-    got = b""
-    while not got.endswith(want) and len(got) < len(want) + 4096:
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            break
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:     # a pseudo-terminal whose other side has closed
-            chunk = b""
-        if not chunk:
-            break
-        got += chunk
-    return got
-
-
-def converse(proc, read_fd, write_fd, crlf, steps=CONVERSATION, status=0):
-    problems = []
+def converse(proc, read_fd, write_fd, crlf, steps):
+    """Plays steps with the program; the problems, from the first step that
+    went wrong. The caller ends the program, whatever this returns."""
     for shown, answer in steps:
         want = line_ends(shown, crlf)
         got = read_until(read_fd, want, time.monotonic() + 10)
@@ -201,33 +98,39 @@ def converse(proc, read_fd, write_fd, crlf, steps=CONVERSATION, status=0):
         if more or proc.poll() is not None:
             return [f"after {got!r} the program did not wait: {more!r}, exit {proc.poll()}"]
         os.write(write_fd, answer)
+    return []
+
+
+def conversation(proc, read_fd, write_fd, crlf, steps=CONVERSATION, status=0, stderr=b""):
+    """converse, then the program must end with status and stderr. The
+    program is ended on every path."""
     try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        return ["did not end after the last step"]
-    if proc.returncode != status:
-        problems.append(f"exit status {proc.returncode}, expected {status}")
-    return problems
+        problems = converse(proc, read_fd, write_fd, crlf, steps)
+        got, err = finish(proc, len(stderr) + MARGIN)
+        if problems:
+            return problems
+        if got is None:
+            return ["did not end after the last step"]
+        if got != status:
+            problems.append(f"exit status {got}, expected {status}")
+        return problems + stderr_problems(err, line_ends(stderr, crlf))
+    finally:
+        end(proc)
 
 
 def group_pipe(cmd, opts, checks):
-    if os.name != "posix":
+    if not POSIX:
         return skip("waits on pipes with select(), which takes pipes only on a POSIX host")
-    proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, bufsize=0)
-    problems = converse(proc, proc.stdout.fileno(), proc.stdin.fileno(), opts.crlf)
-    err = proc.stderr.read() if proc.poll() is not None else b""
+    proc = start(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                 stderr=subprocess.PIPE, bufsize=0)
     checks.check("a driver on pipes answers each prompt once it has appeared",
-                 problems + stderr_problems(err, b"", opts.crlf))
-    for f in (proc.stdin, proc.stdout, proc.stderr):
-        f.close()
+                 conversation(proc, proc.stdout.fileno(), proc.stdin.fileno(), opts.crlf))
     return None
 
 
-def terminal(cmd):
-    """Starts the program on a pseudo-terminal with echo off, so that what
-    the master reads is what the program writes."""
+def open_terminal():
+    """A pseudo-terminal with echo off and no translation of line ends, so
+    that what the master reads is what the program writes. (master, slave)"""
     import pty
     import termios
     master, slave = pty.openpty()
@@ -235,8 +138,16 @@ def terminal(cmd):
     attrs[1] &= ~termios.ONLCR
     attrs[3] &= ~termios.ECHO
     termios.tcsetattr(slave, termios.TCSANOW, attrs)
-    proc = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=subprocess.PIPE)
-    os.close(slave)
+    return master, slave
+
+
+def terminal(cmd):
+    """Starts the program with standard input and output on a terminal."""
+    master, slave = open_terminal()
+    try:
+        proc = start(cmd, stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+    finally:
+        os.close(slave)
     return proc, master
 
 
@@ -249,25 +160,24 @@ def group_terminal(cmd, opts, checks):
     except ImportError:
         return skip("needs Python's pty and termios modules, which this platform lacks")
     proc, master = terminal(cmd)
-    problems = converse(proc, master, master, False)
-    err = proc.stderr.read() if proc.poll() is not None else b""
-    checks.check("on a terminal each prompt is shown before the wait",
-                 problems + stderr_problems(err, b"", False))
-    os.close(master)
-    proc.stderr.close()
+    try:
+        checks.check("on a terminal each prompt is shown before the wait",
+                     conversation(proc, master, master, False))
+    finally:
+        os.close(master)
 
     # End of input typed at the terminal: Ctrl+D after "5" sends the 5 on
     # its own, a second one ends the input. That answers the first element,
     # and the program must end at the next prompt instead of waiting there
     # for a third.
     proc, master = terminal(cmd)
-    eof = termios.tcgetattr(master)[6][termios.VEOF]
-    steps = [(D, b"2\n"), (E, b"5" + eof), (b"", eof), (E, None)]
-    problems = converse(proc, master, master, False, steps, status=1)
-    checks.check("end of input typed at the terminal ends the run with status 1",
-                 problems + stderr_problems(proc.stderr.read(), END, False))
-    os.close(master)
-    proc.stderr.close()
+    try:
+        eof = termios.tcgetattr(master)[6][termios.VEOF]
+        steps = [(D, b"2\n"), (E, b"5" + eof), (b"", eof), (E, None)]
+        checks.check("end of input typed at the terminal ends the run with status 1",
+                     conversation(proc, master, master, False, steps, 1, END))
+    finally:
+        os.close(master)
     return None
 
 
@@ -281,20 +191,22 @@ def group_faults(cmd, opts, checks):
     """Failures: each must end with status 1 and exactly the lines that say
     what failed; standard output must hold the dialogue, or a start of it
     where a write failed partway."""
-    if os.name != "posix":
+    if not POSIX:
         return skip("sets up its faults with POSIX process attributes, which this host lacks")
     crlf = opts.crlf
 
-    def fault(name, res, stdout, stderr, prefix=False):
-        checks.check(name, outcome_problems(res, stdout, 1, stderr, crlf, prefix))
+    def fault(name, data, out, err, prefix=False, **kw):
+        checks.check(name, expect(cmd, data, out, 1, err, crlf, prefix, **kw))
 
-    def with_file_stdout(data, **kw):
-        """Runs with stdin and stdout files; the result's stdout is the file's."""
-        with tempfile.TemporaryFile() as o:
-            res = run_from_file(cmd, data, stdout=o, **kw)
-            if res is not None:
-                o.seek(0)
-                res.stdout = o.read()
+    def with_file_stdout(data, cap, **kw):
+        """Runs with stdin and stdout files, the output held to cap bytes;
+        the result's stdout is the file's."""
+        with tempfile.TemporaryFile() as i, tempfile.TemporaryFile() as o:
+            i.write(data)
+            i.seek(0)
+            res = run(cmd, None, cap, stdin=i, stdout=o, watch=[o.fileno()], **kw)
+            o.seek(0)
+            res.stdout = o.read(cap + 1)
             return res
 
     if opts.emulator:
@@ -302,44 +214,44 @@ def group_faults(cmd, opts, checks):
               "which a Windows program does not see")
     else:
         with open("/dev/full", "wb") as full:
-            fault("standard output is /dev/full",
-                  run(cmd, b"1 5", stdout=full), b"", WRITE_ERROR)
-            fault("standard output is /dev/full, many answers",
-                  run(cmd, b"0\n" * 100000 + b"1 5", stdout=full), b"", WRITE_ERROR)
+            fault("standard output is /dev/full", b"1 5", b"", WRITE_ERROR, stdout=full)
+            fault("standard output is /dev/full, many answers", b"0\n" * 100000 + b"1 5",
+                  b"", WRITE_ERROR, stdout=full)
             # The prompt goes out before the read that finds the end, and
             # that write fails first.
-            fault("standard output is /dev/full and the input ends",
-                  run(cmd, b"", stdout=full), b"", WRITE_ERROR)
+            fault("standard output is /dev/full and the input ends", b"", b"", WRITE_ERROR,
+                  stdout=full)
             # From a file that holds more than the dialogue needs, the program
             # never waits, so nothing goes out before the listing: only the
             # check of the last write can catch the full disk.
-            fault("standard output is /dev/full, caught by the last write",
-                  run_from_file(cmd, b"1 5 6", stdout=full), b"", WRITE_ERROR)
-    fault("standard output is closed",
-          run(cmd, b"1 5", preexec_fn=lambda: os.close(1)), b"", WRITE_ERROR)
+            fault("standard output is /dev/full, caught by the last write", b"1 5 6",
+                  b"", WRITE_ERROR, from_file=True, stdout=full)
+    fault("standard output is closed", b"1 5", b"", WRITE_ERROR,
+          preexec_fn=lambda: os.close(1))
 
     r, w = os.pipe()
     os.close(r)
-    fault("standard output is a pipe with no reader", run(cmd, b"1 5", stdout=w),
-          b"", WRITE_ERROR)
+    fault("standard output is a pipe with no reader", b"1 5", b"", WRITE_ERROR, stdout=w)
     os.close(w)
 
-    fault("standard input is closed",
-          run(cmd, None, preexec_fn=lambda: os.close(0)), D, READ_ERROR)
+    fault("standard input is closed", None, D, READ_ERROR, preexec_fn=lambda: os.close(0))
     fd = os.open("/", os.O_RDONLY)
-    fault("standard input is a directory", run(cmd, None, stdin=fd), D, READ_ERROR)
+    fault("standard input is a directory", None, D, READ_ERROR, stdin=fd)
     os.close(fd)
 
+    same_file(cmd, opts, checks)
+
     if opts.emulator:
-        print("skipped: non-blocking descriptors, the file-size limit and the "
-              "preloaded write: Linux process attributes that Wine does not pass on")
+        print("skipped: non-blocking descriptors, the file-size limit, the preloaded "
+              "write and the refused write on a terminal: Linux process attributes "
+              "that Wine does not pass on")
         return None
 
     # A non-blocking descriptor is not waited on: EAGAIN is a failure.
     r, w = os.pipe()
     os.set_blocking(r, False)
-    fault("standard input is a non-blocking pipe with nothing in it",
-          run(cmd, None, stdin=r), D, READ_ERROR)
+    fault("standard input is a non-blocking pipe with nothing in it", None, D, READ_ERROR,
+          stdin=r)
     os.close(r)
     os.close(w)
 
@@ -347,13 +259,15 @@ def group_faults(cmd, opts, checks):
     r, w = os.pipe()
     fcntl.fcntl(w, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
     os.set_blocking(w, False)
-    res = run_from_file(cmd, MANY, stdout=w)
+    with tempfile.TemporaryFile() as i:
+        i.write(MANY)
+        i.seek(0)
+        res = run(cmd, None, len(MANY_OUT), stdin=i, stdout=w)
     os.close(w)
-    if res is not None:
-        res.stdout = os.read(r, 1 << 20)
+    res.stdout = os.read(r, 1 << 20)
     os.close(r)
-    fault("standard output is a full non-blocking pipe", res, MANY_OUT, WRITE_ERROR,
-          prefix=True)
+    checks.check("standard output is a full non-blocking pipe",
+                 outcome_problems(res, MANY_OUT, 1, WRITE_ERROR, prefix=True))
 
     # Past the limit the write fails with EFBIG, and the signal that would
     # kill the program with no word is ignored. The output is the limit's
@@ -364,8 +278,11 @@ def group_faults(cmd, opts, checks):
     def limited():
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-    fault(f"standard output is a file limited to {limit} bytes",
-          with_file_stdout(MANY, preexec_fn=limited), MANY_OUT[:limit], WRITE_ERROR)
+    checks.check(f"standard output is a file limited to {limit} bytes", outcome_problems(
+        with_file_stdout(MANY, len(MANY_OUT), preexec_fn=limited),
+        MANY_OUT[:limit], 1, WRITE_ERROR))
+
+    refused_on_terminal(cmd, checks)
 
     # A write cut short, then refused: what got out must not be written
     # again, neither when the program ends nor by the runtime after it.
@@ -379,9 +296,86 @@ def group_faults(cmd, opts, checks):
         env = {**os.environ, "LD_PRELOAD": os.path.abspath(opts.shim),
                "PARTIAL_WRITE": str(part),
                "ASAN_OPTIONS": "verify_asan_link_order=0"}
-        fault(f"a write cut short at {part} bytes, then refused, is not repeated",
-              with_file_stdout(MANY, env=env), MANY_OUT[:part], WRITE_ERROR)
+        checks.check(f"a write cut short at {part} bytes, then refused, is not repeated",
+                     outcome_problems(with_file_stdout(MANY, len(MANY_OUT), env=env),
+                                      MANY_OUT[:part], 1, WRITE_ERROR))
     return None
+
+
+def same_file(cmd, opts, checks):
+    """Standard input and output on one file: the program would read its own
+    output as answers. It must refuse before it reads or writes anything,
+    and leave the file as it was. Other files, and /dev/null on both sides,
+    are ordinary use."""
+    answers = line_ends(b"1 5", opts.crlf)
+    with tempfile.TemporaryDirectory() as tmp:
+        path, other = os.path.join(tmp, "f"), os.path.join(tmp, "g")
+
+        def one(name, stdout, status, stderr, opener):
+            with open(path, "wb") as f:
+                f.write(answers)
+            fds = opener()
+            try:
+                res = run(cmd, None, len(answers) + MARGIN, stdin=fds[0], stdout=fds[1],
+                          watch=[fds[1]])
+            finally:
+                for fd in set(fds):
+                    os.close(fd)
+            problems = outcome_problems(res, b"", status, line_ends(stderr, opts.crlf))
+            with open(path, "rb") as f:
+                held = f.read(len(answers) + MARGIN)
+            if held != answers:
+                problems.append(f"the file now holds {held[:200]!r}, not {answers!r}")
+            if stdout is not None:
+                with open(other, "rb") as f:
+                    got = f.read(len(stdout) + MARGIN)
+                if got != line_ends(stdout, opts.crlf):
+                    problems.append(f"the other file holds {got[:200]!r}")
+            checks.check(name, problems)
+
+        one("input and output the same file, opened twice, as < f >> f", None, 1,
+            SAME_FILE, lambda: (os.open(path, os.O_RDONLY),
+                                os.open(path, os.O_WRONLY | os.O_APPEND)))
+        one("input and output the same file on one descriptor, as <> f >&0", None, 1,
+            SAME_FILE, lambda: (os.open(path, os.O_RDWR),) * 2)
+        one("output to another file beside the input", D + E + b"5 ", 0, b"",
+            lambda: (os.open(path, os.O_RDONLY),
+                     os.open(other, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)))
+    with open(os.devnull, "rb") as i, open(os.devnull, "wb") as o:
+        checks.check("/dev/null as input and output",
+                     expect(cmd, None, b"", 1, END, opts.crlf, stdin=i, stdout=o))
+
+
+def refused_on_terminal(cmd, checks):
+    """Standard output on a terminal, where the C library's own stream
+    writes at each line end, with the program's second write refused
+    (strace's fault injection): the run must fail there, not go on past
+    the lost line."""
+    strace = shutil.which("strace")
+    name = "a refused write on a terminal ends the run"
+    if not strace:
+        print(f"skipped: {name}: needs strace")
+        return
+    master, slave = open_terminal()
+    with tempfile.TemporaryFile() as i:
+        i.write(MANY)
+        i.seek(0)
+        try:
+            proc = start([strace, "-qq", "-o", os.devnull, "-e", "trace=write,writev",
+                          "-e", "inject=write,writev:error=EAGAIN:when=2", *cmd],
+                         stdin=i, stdout=slave, stderr=subprocess.PIPE,
+                         env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+        finally:
+            os.close(slave)
+    try:
+        out = read_until(master, None, time.monotonic() + 20, len(MANY_OUT))
+        status, err = finish(proc, len(WRITE_ERROR) + MARGIN)
+    finally:
+        end(proc)
+        os.close(master)
+    res = types.SimpleNamespace(returncode=status, stdout=out, stderr=err,
+                                problem=None if status is not None else "did not end")
+    checks.check(name, outcome_problems(res, MANY_OUT, 1, WRITE_ERROR, prefix=True))
 
 
 TIME = "/usr/bin/time"
@@ -424,21 +418,36 @@ def file_blocks(path):
             yield block
 
 
-def measured(cmd, src, tmp, strace=None):
+def measured(cmd, src, tmp, strace=None, cap=None, timeout=60):
     """Runs cmd with standard input from the file src and standard output to
     the file "out" in tmp, under GNU time, which measures the child's peak
-    resident memory as the kernel reports it. Returns (status, output path,
-    stderr, peak KiB, write calls on standard output or None)."""
+    resident memory as the kernel reports it. With cap, no file the run
+    writes may grow past cap bytes (the program then fails to write), and
+    the run is ended after timeout seconds. Returns (status, output path,
+    stderr, peak KiB, write calls on standard output or None); the status
+    is None if the run had to be ended."""
     out, err = os.path.join(tmp, "out"), os.path.join(tmp, "err")
     peak, log = os.path.join(tmp, "peak"), os.path.join(tmp, "strace")
     wrap = [TIME, "-f", "%M", "-o", peak]
     if strace:
         wrap += [strace, "-qq", "-e", "trace=write,writev", "-o", log]
+
+    def limited():
+        if cap is not None:
+            import resource
+            resource.setrlimit(resource.RLIMIT_FSIZE, (cap, cap))
+
     with open(src, "rb") as i, open(out, "wb") as o, open(err, "wb") as e:
-        status = subprocess.run(wrap + cmd, stdin=i, stdout=o, stderr=e,
-                                timeout=300).returncode
+        proc = start(wrap + cmd, stdin=i, stdout=o, stderr=e, preexec_fn=limited)
+        try:
+            status = proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            status = None
+        finally:
+            end(proc)
     with open(err, "rb") as e, open(peak) as p:
-        result = [status, out, e.read(), int(p.read().split()[-1]), None]
+        words = p.read().split()
+        result = [status, out, e.read(MARGIN), int(words[-1]) if words else 0, None]
     if strace:
         with open(log, "rb") as f:
             result[4] = sum(1 for line in f if line.startswith((b"write(1,", b"writev(1,")))
@@ -448,6 +457,8 @@ def measured(cmd, src, tmp, strace=None):
 def measured_problems(status, out, pieces):
     """A measured run must end with status 0 and leave in the file out
     exactly the bytes of pieces."""
+    if status is None:
+        return ["did not end in time"]
     problems = [] if status == 0 else [f"exit status {status}"]
     got, want = digest(file_blocks(out)), digest(chunks(pieces))
     if got != want:
@@ -478,10 +489,11 @@ def group_huge(cmd, opts, checks):
     strace = shutil.which("strace")
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "in")
-        base = measured(cmd, write_pieces(src, [(b"2 5 9", 1)]), tmp)[3]
+        base = measured(cmd, write_pieces(src, [(b"2 5 9", 1)]), tmp, cap=MARGIN)[3]
         for name, stdin, stdout, count_writes in HUGE:
             write_pieces(src, stdin)
-            status, out, err, rss, _ = measured(cmd, src, tmp)
+            cap = sum(len(piece) * times for piece, times in stdout) + MARGIN
+            status, out, err, rss, _ = measured(cmd, src, tmp, cap=cap)
             problems = measured_problems(status, out, stdout)
             if err:
                 problems.append(f"stderr {err[:200]!r}")
@@ -498,13 +510,15 @@ def group_huge(cmd, opts, checks):
             elif not strace:
                 print(f"skipped: {name}: counting write calls needs strace")
             else:
-                writes = measured(cmd, src, tmp, strace)[4]
+                status, out, _, _, writes = measured(cmd, src, tmp, strace, cap=cap)
+                problems = measured_problems(status, out, stdout)
                 # The output buffer holds 8 KiB or more; one write per prompt
                 # would be millions.
                 size = os.path.getsize(out)
                 limit = 2 * size // 8192 + 16
-                checks.check(f"{name}: {writes} writes for {size} bytes",
-                             [] if writes <= limit else [f"more than {limit} writes"])
+                if writes > limit:
+                    problems.append(f"more than {limit} writes")
+                checks.check(f"{name}: {writes} writes for {size} bytes", problems)
     return None
 
 
@@ -560,10 +574,13 @@ def lines_of(lines):
     return lines
 
 
+STEP = 15   # seconds for the console's screen to show what a step wants
+
+
 def console_scenario(tmux, sock, conf, cmd, width, steps, status):
     def tm(*args):
         return subprocess.run([tmux, "-S", sock, *args], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, timeout=30).stdout.decode(errors="replace")
+                              stderr=subprocess.STDOUT, timeout=15).stdout.decode(errors="replace")
 
     def screen():
         # The whole history: the console may redraw and scroll the window.
@@ -586,7 +603,7 @@ def console_scenario(tmux, sock, conf, cmd, width, steps, status):
                 tm("send-keys", "-t", "t", *keys)
             text += echo + shown
             want = lines_of(text.decode().split("\n"))
-            got, deadline = screen(), time.monotonic() + 30
+            got, deadline = screen(), time.monotonic() + STEP
             while got != want and time.monotonic() < deadline:
                 time.sleep(0.1)
                 got = screen()
@@ -599,7 +616,7 @@ def console_scenario(tmux, sock, conf, cmd, width, steps, status):
             if screen() != want or dead()[0] != "0":
                 return [f"after typing {keys} the program did not wait: {screen()!r}, "
                         f"pane {dead()}"]
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + STEP
         while dead()[0] != "1" and time.monotonic() < deadline:
             time.sleep(0.1)
         state = dead()
@@ -620,6 +637,7 @@ GROUPS = {
     "faults": group_faults,
     "huge": group_huge,
     "console": group_console,
+    "docs": group_docs,
 }
 
 

@@ -1,0 +1,201 @@
+"""The documents, tried against the built program: the README, the manual
+page and the Windows README.
+
+A sample is a block of text whose first line is a shell's prompt and a
+command, as a terminal shows it:
+
+- a dialogue: the prompt and the program alone ("$ build/vettore",
+  "$ vettore", "C:\\vettore> vettore.exe"), then the dialogue as the screen
+  shows it, where what follows a question on its line is the answer typed,
+  and the last line ends with the shell's prompt again. The answers go to
+  the program, and its output must be the dialogue's, byte for byte;
+- a shell session ("$ " lines and what they print): the commands run in
+  a shell, with the program where the sample says it is, and what they
+  print must be what the sample shows.
+
+Blocks whose first line is a Windows prompt and are not a dialogue show
+commands only, and are not run. Every line the program writes on its own
+(the error lines and the failure lines) must be listed in each document,
+exactly, and nothing else in their form.
+"""
+
+import os
+import re
+import shutil
+import tempfile
+
+from cases import ERROR_LINES, FAILURE_LINES
+from harness import MARGIN, POSIX, expect, line_ends, outcome_problems, run
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+README = "README.md"
+MANUAL = "vettore.1"
+WINDOWS_README = os.path.join("packaging", "windows", "README.txt")
+
+SHELL_PROMPT = r"(?:\$ |(?:PS )?[A-Z]:\\[^>]*> )"
+DIALOGUE = re.compile(SHELL_PROMPT.join(["^(", r")(?:build/vettore|vettore|vettore\.exe"
+                                         r"|\.\\vettore\.exe)$"]))
+QUESTION = re.compile(r"Inserisci [^:]*: ")
+OWN_LINE = re.compile(r"(?:ERRORE|vettore): ")
+
+
+def markdown_blocks(text):
+    """The fenced code blocks: (line number, lines)."""
+    blocks, block = [], None
+    for k, line in enumerate(text.split("\n"), 1):
+        if line.startswith("```"):
+            if block is None:
+                block = (k + 1, [])
+            else:
+                blocks.append(block)
+                block = None
+        elif block is not None:
+            block[1].append(line)
+    return blocks
+
+
+def mdoc_unescape(line):
+    return (line.replace("\\e", "\\").replace("\\&", "").replace("\\-", "-")
+            .replace("\\(aq", "'"))
+
+
+def mdoc_blocks(text):
+    """The literal displays, .Bd -literal to .Ed, unescaped."""
+    blocks, block = [], None
+    for k, line in enumerate(text.split("\n"), 1):
+        if line.startswith(".Bd -literal"):
+            block = (k + 1, [])
+        elif line.startswith(".Ed") and block is not None:
+            blocks.append(block)
+            block = None
+        elif block is not None:
+            block[1].append(mdoc_unescape(line))
+    return blocks
+
+
+def text_blocks(text):
+    """The runs of lines indented by four blanks or more, dedented."""
+    blocks, block = [], None
+    for k, line in enumerate(text.split("\n"), 1):
+        if line.startswith("    ") and line.strip():
+            if block is None:
+                block = (k, [])
+                blocks.append(block)
+            block[1].append(line[4:])
+        else:
+            block = None
+    return blocks
+
+
+def dialogue(lines, prompt):
+    """What a dialogue's transcript types and shows: (the answers typed, the
+    program's output), with b"\\n" line ends."""
+    typed, shown = b"", b""
+    end = prompt.rstrip()
+    for k, line in enumerate(lines):
+        last = k == len(lines) - 1
+        if last:
+            if not line.endswith(end):
+                raise ValueError(f"the last line does not end with the prompt {end!r}")
+            line = line[:-len(end)]
+        pos = 0
+        while m := QUESTION.match(line, pos):
+            pos = m.end()
+        if last:
+            shown += line.encode()
+        elif pos:
+            shown += line[:pos].encode()
+            typed += line[pos:].encode() + b"\n"
+        else:
+            shown += line.encode() + b"\n"
+    return typed, shown
+
+
+def wrappers(tmp, cmd):
+    """A folder that holds the program as build/vettore, and one to put on
+    PATH that holds it as vettore, both scripts that run cmd."""
+    script = "#!/bin/sh\nexec " + " ".join(f"'{c}'" for c in cmd) + ' "$@"\n'
+    bin_dir = os.path.join(tmp, "bin")
+    for path in (os.path.join(tmp, "build", "vettore"), os.path.join(bin_dir, "vettore")):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(script)
+        os.chmod(path, 0o755)
+    return bin_dir
+
+
+def shell_problems(lines, cmd, bash):
+    """Runs a shell session's commands in a fresh folder and compares what
+    they print with the lines that follow them."""
+    commands = [line[2:] for line in lines if line.startswith("$ ")]
+    shown = "".join(line + "\n" for line in lines if not line.startswith("$ "))
+    want = shown.encode()
+    with tempfile.TemporaryDirectory() as tmp:
+        bin_dir = wrappers(tmp, cmd)
+        env = {**os.environ, "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
+        res = run([bash, "-c", "\n".join(commands)], None, len(want) + MARGIN, cwd=tmp,
+                  env=env)
+    return outcome_problems(res, want, 0, b"")
+
+
+def samples(name, blocks, cmd, opts, checks, bash):
+    found = 0
+    for line_no, lines in blocks:
+        if not lines or not re.match(SHELL_PROMPT, lines[0]):
+            continue
+        m = DIALOGUE.match(lines[0])
+        label = f"{name}, line {line_no}: {lines[0]}"
+        if m:
+            found += 1
+            try:
+                typed, shown = dialogue(lines[1:], m.group(1))
+            except ValueError as e:
+                checks.check(label, [str(e)])
+                continue
+            checks.check(label, expect(cmd, line_ends(typed, opts.crlf), shown, 0, b"",
+                                       opts.crlf))
+        elif lines[0].startswith("$ "):
+            found += 1
+            if bash:
+                checks.check(label, shell_problems(lines, cmd, bash))
+            else:
+                print(f"skipped: {label}: needs bash on a POSIX host")
+    checks.check(f"{name} holds samples", [] if found else ["no sample found"])
+
+
+def texts_problems(found):
+    """The program's own lines, against the ones a document lists."""
+    want = {line.decode().rstrip("\n") for line in ERROR_LINES + FAILURE_LINES}
+    problems = [f"lists {t!r}, which the program never writes" for t in sorted(found - want)]
+    return problems + [f"does not list {t!r}" for t in sorted(want - found)]
+
+
+def group_docs(cmd, opts, checks):
+    bash = shutil.which("bash") if POSIX else None
+
+    def read(path):
+        with open(os.path.join(ROOT, path), encoding="ascii", newline="") as f:
+            return f.read()
+
+    readme, manual = read(README), read(MANUAL)
+    windows = read(WINDOWS_README)
+    checks.check(f"{WINDOWS_README} has Windows line ends",
+                 [] if windows.count("\n") == windows.count("\r\n") else
+                 ["some lines do not end in CR LF"])
+    windows = windows.replace("\r\n", "\n")
+
+    samples(README, markdown_blocks(readme), cmd, opts, checks, bash)
+    samples(MANUAL, mdoc_blocks(manual), cmd, opts, checks, bash)
+    samples(WINDOWS_README, text_blocks(windows), cmd, opts, checks, bash)
+
+    checks.check(f"{README}: the lines in its tables", texts_problems(
+        set(re.findall(r"`((?:ERRORE|vettore): [^`]*)`", readme))))
+    checks.check(f"{MANUAL}: the lines in DESCRIPTION and DIAGNOSTICS", texts_problems(
+        {mdoc_unescape(m) for m in re.findall(r"^\.(?:Dl|It Li) (.*)$", manual, re.M)
+         if OWN_LINE.match(m)}))
+    in_samples = {k + line_no for line_no, lines in text_blocks(windows)
+                  if re.match(SHELL_PROMPT, lines[0]) for k in range(len(lines))}
+    checks.check(f"{WINDOWS_README}: the lines it lists", texts_problems(
+        {line.strip() for k, line in enumerate(windows.split("\n"), 1)
+         if k not in in_samples and OWN_LINE.match(line.strip())}))
+    return None

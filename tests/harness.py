@@ -1,0 +1,262 @@
+"""How the tests start, watch and end the program under test.
+
+Every program started here is ended on every path out of the check that
+started it: killed, with whatever it started in turn, and reaped. What is
+read from it is capped at what the check expects plus a margin, and every
+wait has a deadline. A program that hangs gives a FAIL line within its
+deadline; one that runs on gives a FAIL line as soon as it passes the cap,
+never a test driver that grows without bound.
+"""
+
+import os
+import signal
+import sys
+import subprocess
+import tempfile
+import threading
+import time
+import types
+
+TIMEOUT = 20        # seconds for one run
+MARGIN = 64 * 1024  # bytes a run may write beyond what the check expects
+POSIX = os.name == "posix"
+SKIP = 77
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name, problems):
+        if problems:
+            self.failed += 1
+            print(f"FAIL {name}")
+            for p in problems:
+                print(f"     {p}")
+        else:
+            self.passed += 1
+            print(f"ok   {name}")
+        # Out before the next check starts, so that a group that CTest
+        # stops still shows how far it got.
+        sys.stdout.flush()
+
+    def finish(self):
+        print(f"{self.passed} passed, {self.failed} failed")
+        return 1 if self.failed else 0
+
+
+def skip(reason):
+    print(f"skipped: {reason}")
+    return SKIP
+
+
+def line_ends(data, crlf):
+    return data.replace(b"\n", b"\r\n") if crlf else data
+
+
+def start(cmd, **kw):
+    """Starts cmd in a process group of its own, so that end() reaches what
+    it starts in turn: the program under a wrapper such as GNU time."""
+    if POSIX:
+        kw.setdefault("start_new_session", True)
+    return subprocess.Popen(cmd, **kw)
+
+
+def kill(proc):
+    """Kills proc and its process group, if it is still running."""
+    if proc.poll() is not None:
+        return
+    try:
+        if POSIX:
+            os.killpg(proc.pid, signal.SIGKILL)
+        else:
+            proc.kill()
+    except OSError:
+        pass
+
+
+def end(proc):
+    """Kills proc if it is still running, reaps it and closes its pipes."""
+    kill(proc)
+    proc.wait()
+    for f in (proc.stdin, proc.stdout, proc.stderr):
+        if f:
+            f.close()
+
+
+def read_capped(fd, cap, on_overflow):
+    """Reads fd to its end, keeping at most cap + 1 bytes; past cap it calls
+    on_overflow and stops. Returns the bytes kept."""
+    got, size = [], 0
+    while size <= cap:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:     # a pseudo-terminal whose other side has closed
+            chunk = b""
+        if not chunk:
+            break
+        got.append(chunk)
+        size += len(chunk)
+    if size > cap:
+        on_overflow()
+    return b"".join(got)[:cap + 1]
+
+
+def run(cmd, data, cap, timeout=TIMEOUT, watch=(), **kw):
+    """Runs cmd with data on standard input (or with kw's stdin), capturing
+    standard output and standard error unless kw sends them elsewhere, at
+    most cap bytes of each. watch lists descriptors of regular files the
+    program writes, whose size is held to cap as well. Returns an object with
+    returncode, stdout, stderr and problem: None, or why the run gave no
+    outcome (it did not end in time, or it wrote more than cap)."""
+    kw = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **kw}
+    if data is not None:
+        kw["stdin"] = subprocess.PIPE
+    res = types.SimpleNamespace(returncode=None, stdout=b"", stderr=b"", problem=None)
+    ran_on = []
+    proc = start(cmd, **kw)
+    try:
+        def overflow(what):
+            ran_on.append(what)
+            kill(proc)
+
+        threads = []
+
+        def spawn(target, *args):
+            t = threading.Thread(target=target, args=args, daemon=True)
+            t.start()
+            threads.append(t)
+
+        def feed():
+            try:
+                proc.stdin.write(data)
+                proc.stdin.close()
+            except OSError:     # the program ended without reading it all
+                pass
+
+        def collect(name, f):
+            what = {"stdout": "standard output", "stderr": "standard error"}[name]
+            setattr(res, name, read_capped(f.fileno(), cap, lambda: overflow(what)))
+
+        if data is not None:
+            spawn(feed)
+        for name in ("stdout", "stderr"):
+            if kw[name] == subprocess.PIPE:
+                spawn(collect, name, getattr(proc, name))
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            try:
+                proc.wait(timeout=min(left, 0.05) if watch else left)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+            for fd in watch:
+                if os.fstat(fd).st_size > cap:
+                    overflow("a file it writes")
+            if time.monotonic() >= deadline:
+                res.problem = f"did not end within {timeout} s"
+                kill(proc)
+                break
+        proc.wait()
+        for t in threads:
+            t.join(5)
+            if t.is_alive():
+                res.problem = res.problem or "its output stayed open after it ended"
+        res.returncode = proc.returncode
+        if ran_on:
+            res.problem = (f"{ran_on[0]} ran on past {cap} bytes, the expected "
+                           "length and a margin: the program was ended")
+        return res
+    finally:
+        end(proc)
+
+
+def run_from_file(cmd, data, cap, **kw):
+    """run, with data on standard input from a file rather than a pipe."""
+    with tempfile.TemporaryFile() as f:
+        f.write(data)
+        f.seek(0)
+        return run(cmd, None, cap, stdin=f, **kw)
+
+
+def common_prefix(a, b):
+    n = 0
+    while n < min(len(a), len(b)) and a[n] == b[n]:
+        n += 1
+    return n
+
+
+def outcome_problems(res, stdout, status, stderr, prefix=False):
+    """The exact status, standard output and standard error, all three
+    given with the line ends the program writes. With prefix, standard
+    output need only be a start of stdout, and not an empty one."""
+    out = res.stdout or b""
+    if res.problem:
+        return [res.problem, f"stdout ends {out[-200:]!r}", f"stderr {res.stderr[:300]!r}"]
+    problems = []
+    if res.returncode != status:
+        problems.append(f"exit status {res.returncode}, expected {status}")
+    if prefix and not (out and stdout.startswith(out)):
+        problems.append(f"stdout is not a start of the dialogue: {len(out)} bytes, "
+                        f"from byte {common_prefix(out, stdout)} on {out[-200:]!r}")
+    elif not prefix and out != stdout:
+        at = common_prefix(out, stdout)
+        problems.append(f"stdout, {len(out)} bytes, from byte {at} on: {out[at:at + 200]!r}")
+        problems.append(f"wanted, {len(stdout)} bytes, from byte {at} on: "
+                        f"{stdout[at:at + 200]!r}")
+    return problems + stderr_problems(res.stderr, stderr)
+
+
+def stderr_problems(err, want):
+    return [] if err == want else [f"stderr {err[:300]!r}, wanted {want!r}"]
+
+
+def expect(cmd, data, out, status, err, crlf, prefix=False, from_file=False, **kw):
+    """Runs cmd with data on standard input, from a pipe or from a file, and
+    gives the problems with its outcome: out on standard output, the exit
+    status and err on standard error, both written with b"\\n" line ends.
+    kw goes to run."""
+    out, err = line_ends(out, crlf), line_ends(err, crlf)
+    cap = len(out) + len(err) + MARGIN
+    res = (run_from_file if from_file else run)(cmd, data, cap, **kw)
+    return outcome_problems(res, out, status, err, prefix)
+
+
+def read_until(fd, want, deadline, cap=None):
+    """Reads fd until what was read ends with want (with want None, until
+    the end of fd), or it holds more than cap bytes (by default the length
+    of want and a page), or the deadline passes. POSIX only: it waits with
+    select()."""
+    import select
+    if cap is None:
+        cap = len(want or b"") + 4096
+    got = b""
+    while not (want is not None and got.endswith(want)) and len(got) <= cap:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            break
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:     # a pseudo-terminal whose other side has closed
+            chunk = b""
+        if not chunk:
+            break
+        got += chunk
+    return got
+
+
+def finish(proc, cap, timeout=10):
+    """For a program started on pipes or a terminal: waits for it to end,
+    killing it when the timeout passes, then reads what is left on its
+    standard error, capped, with a deadline. Returns (exit status, or None
+    if it had to be killed; standard error)."""
+    try:
+        status = proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        status = None
+    kill(proc)
+    proc.wait()
+    err = read_until(proc.stderr.fileno(), None, time.monotonic() + 5, cap)
+    return status, err
