@@ -144,6 +144,10 @@ CASES = [
      D + BAD_COUNT + D + NOT_NUMBER + D + E + b"5 ", 0, b""),
     ("a byte-order mark after a rejected word is a word", b"x " + BOM + b"1 1 5",
      D + NOT_NUMBER + D + NOT_NUMBER + D + E + b"5 ", 0, b""),
+    # A text saved as UTF-16, as Notepad's "Unicode" and PowerShell 5's >
+    # write it: every answer has a zero byte beside each digit, and is a word.
+    ("a text in UTF-16 holds no answer", b"\xff\xfe" + "2 5 9\r\n".encode("utf-16-le"),
+     D + (NOT_NUMBER + D) * 5, 1, END),
     # The input ends before the dialogue does.
     ("empty input", b"", D, 1, END),
     ("only white space", b" \n\t\r\n", D, 1, END),

@@ -5,10 +5,11 @@ A sample is a block of text whose first line is a shell's prompt and a
 command, as a terminal shows it:
 
 - a dialogue: the prompt and the program alone ("$ build/vettore",
-  "$ vettore", "C:\\vettore> vettore.exe"), then the dialogue as the screen
-  shows it, where what follows a question on its line is the answer typed,
-  and the last line ends with the shell's prompt again. The answers go to
-  the program, and its output must be the dialogue's, byte for byte;
+  "$ vettore", "C:\\vettore>vettore.exe"), then the dialogue as the screen
+  shows it, where what follows a question on its line is the answer typed;
+  the shell's prompt comes back at the end of the last line, or alone on a
+  line after it, as cmd shows it. The answers go to the program, and its
+  output must be the dialogue's, byte for byte;
 - a shell session ("$ " lines and what they print): the commands run in
   a shell, with the program where the sample says it is, and what they
   print must be what the sample shows.
@@ -32,7 +33,7 @@ README = "README.md"
 MANUAL = "vettore.1"
 WINDOWS_README = os.path.join("packaging", "windows", "README.txt")
 
-SHELL_PROMPT = r"(?:\$ |(?:PS )?[A-Z]:\\[^>]*> )"
+SHELL_PROMPT = r"(?:\$ |(?:PS )?[A-Z]:\\[^>]*> ?)"
 DIALOGUE = re.compile(SHELL_PROMPT.join(["^(", r")(?:build/vettore|vettore|vettore\.exe"
                                          r"|\.\\vettore\.exe)$"]))
 QUESTION = re.compile(r"Inserisci [^:]*: ")
@@ -92,12 +93,15 @@ def dialogue(lines, prompt):
     program's output), with b"\\n" line ends."""
     typed, shown = b"", b""
     end = prompt.rstrip()
+    if len(lines) > 1 and lines[-1] == end:
+        lines = lines[:-1]
+        end = ""
     for k, line in enumerate(lines):
         last = k == len(lines) - 1
         if last:
             if not line.endswith(end):
                 raise ValueError(f"the last line does not end with the prompt {end!r}")
-            line = line[:-len(end)]
+            line = line[:len(line) - len(end)]
         pos = 0
         while m := QUESTION.match(line, pos):
             pos = m.end()
@@ -145,7 +149,9 @@ def samples(name, blocks, cmd, opts, checks, bash):
             continue
         m = DIALOGUE.match(lines[0])
         label = f"{name}, line {line_no}: {lines[0]}"
-        if m:
+        # A program alone and then more commands is no dialogue.
+        if m and len(lines) > 1 and not any(re.match(SHELL_PROMPT, line)
+                                            for line in lines[1:-1]):
             found += 1
             try:
                 typed, shown = dialogue(lines[1:], m.group(1))

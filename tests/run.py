@@ -15,6 +15,7 @@ not a hang.
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -106,9 +107,9 @@ def conversation(proc, read_fd, write_fd, crlf, steps=CONVERSATION, status=0, st
     program is ended on every path."""
     try:
         problems = converse(proc, read_fd, write_fd, crlf, steps)
-        got, err = finish(proc, len(stderr) + MARGIN)
         if problems:
             return problems
+        got, err = finish(proc, len(stderr) + MARGIN)
         if got is None:
             return ["did not end after the last step"]
         if got != status:
@@ -421,44 +422,38 @@ def file_blocks(path):
 def measured(cmd, src, tmp, strace=None, cap=None, timeout=60):
     """Runs cmd with standard input from the file src and standard output to
     the file "out" in tmp, under GNU time, which measures the child's peak
-    resident memory as the kernel reports it. With cap, no file the run
-    writes may grow past cap bytes (the program then fails to write), and
-    the run is ended after timeout seconds. Returns (status, output path,
-    stderr, peak KiB, write calls on standard output or None); the status
-    is None if the run had to be ended."""
+    resident memory as the kernel reports it. The run is ended after timeout
+    seconds, or as soon as its output passes cap bytes. Returns (status,
+    output path, stderr, peak KiB, write calls on standard output or None);
+    the status is the exit status, or a text that says why the run had to
+    be ended."""
     out, err = os.path.join(tmp, "out"), os.path.join(tmp, "err")
     peak, log = os.path.join(tmp, "peak"), os.path.join(tmp, "strace")
     wrap = [TIME, "-f", "%M", "-o", peak]
     if strace:
-        wrap += [strace, "-qq", "-e", "trace=write,writev", "-o", log]
-
-    def limited():
-        if cap is not None:
-            import resource
-            resource.setrlimit(resource.RLIMIT_FSIZE, (cap, cap))
-
+        # Every thread, and each descriptor with its path: under Wine the
+        # program's standard output is another descriptor than 1.
+        wrap += [strace, "-f", "-y", "-qq", "-e", "trace=write,writev", "-o", log]
     with open(src, "rb") as i, open(out, "wb") as o, open(err, "wb") as e:
-        proc = start(wrap + cmd, stdin=i, stdout=o, stderr=e, preexec_fn=limited)
-        try:
-            status = proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            status = None
-        finally:
-            end(proc)
+        res = run(wrap + cmd, None, MARGIN if cap is None else cap, timeout,
+                  watch=[o.fileno()] if cap is not None else [], stdin=i, stdout=o, stderr=e)
     with open(err, "rb") as e, open(peak) as p:
         words = p.read().split()
-        result = [status, out, e.read(MARGIN), int(words[-1]) if words else 0, None]
+        result = [res.problem or res.returncode, out, e.read(MARGIN),
+                  int(words[-1]) if words and words[-1].isdigit() else 0, None]
     if strace:
+        to_out = re.compile(rb"\bwritev?\(\d+<" + re.escape(os.path.realpath(out).encode())
+                            + rb">")
         with open(log, "rb") as f:
-            result[4] = sum(1 for line in f if line.startswith((b"write(1,", b"writev(1,")))
+            result[4] = sum(1 for line in f if to_out.search(line))
     return result
 
 
 def measured_problems(status, out, pieces):
     """A measured run must end with status 0 and leave in the file out
     exactly the bytes of pieces."""
-    if status is None:
-        return ["did not end in time"]
+    if isinstance(status, str):
+        return [status]
     problems = [] if status == 0 else [f"exit status {status}"]
     got, want = digest(file_blocks(out)), digest(chunks(pieces))
     if got != want:
