@@ -1,0 +1,34 @@
+# Read by cpack once for each kind of package, before it makes it.
+
+# Every time in a package is the commit's, so that the same commit gives
+# the same bytes whoever packs it and whenever.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(
+    COMMAND git -C ${CPACK_VETTORE_SOURCE_DIR} log -1 --format=%ct
+    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE failed ERROR_VARIABLE why)
+  if(failed OR NOT epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR
+      "The packages take their times from the last commit, and git could "
+      "not give it (${why}). Set SOURCE_DATE_EPOCH to the time to use, in "
+      "seconds since 1970.")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+endif()
+if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH is \"$ENV{SOURCE_DATE_EPOCH}\", "
+                      "not a number of seconds since 1970")
+endif()
+
+# The archives hold the program and the licence as it stands; the Debian
+# package holds the licence in Debian's form, and its changelog.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(parts program debian)
+else()
+  set(parts program licence)
+endif()
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+foreach(part IN LISTS parts)
+  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS
+       ${CPACK_VETTORE_BINARY_DIR} vettore ${part} /)
+endforeach()
