@@ -3,11 +3,16 @@
 byte, whoever makes it, wherever and whenever.
 
     pack.py (--tar-gz | --zip) --mtime EPOCH --top NAME STAGE ARCHIVE
+    pack.py --deb PACKAGE
 
 Every file and folder under STAGE goes in under the folder NAME, in the
 order of their names, owned by root, with the mode 755 for folders and for
 files that are executable, 644 for the rest, and EPOCH (seconds since 1970,
 in UTC) as the time of each. The gzip header holds no name and no time.
+
+With --deb, the members of a Debian package that cpack has made get the
+mode 644 and the owner root in its ar headers, as dpkg-deb gives them:
+cpack takes their modes from the files it wrote, that is from the umask.
 """
 
 import argparse
@@ -78,7 +83,28 @@ def zip_(items, mtime, archive):
                 z.writestr(info, read(path), compresslevel=9)
 
 
+def fix_deb(package):
+    """Rewrites the owner and mode of each member in the ar headers."""
+    with open(package, "r+b") as f:
+        data = bytearray(f.read())
+        if data[:8] != b"!<arch>\n":
+            sys.exit(f"pack.py: {package} is not an ar archive")
+        at = 8
+        while at < len(data):
+            header = data[at:at + 60]
+            if len(header) != 60 or header[58:60] != b"`\n":
+                sys.exit(f"pack.py: {package}: a broken ar header at byte {at}")
+            size = int(header[48:58])
+            data[at + 28:at + 48] = b"0".ljust(6) + b"0".ljust(6) + b"100644".ljust(8)
+            at += 60 + size + size % 2
+        f.seek(0)
+        f.write(data)
+
+
 def main():
+    if sys.argv[1:2] == ["--deb"] and len(sys.argv) == 3:
+        fix_deb(sys.argv[2])
+        return 0
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     kind = ap.add_mutually_exclusive_group(required=True)
     kind.add_argument("--tar-gz", action="store_true")
