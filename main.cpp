@@ -96,10 +96,10 @@ int main(int /*argc*/, char ** /*argv*/)
 
 static int Check_Dim()
 {
-    constexpr std::string_view errore =
+    constexpr std::string_view ERRORE =
         "ERRORE: la dimensione dell'array non e' corretta!\n";
     const int n = Chiedi("Inserisci la dimensione dell'array: ", 1, MAXDIM,
-                         errore, errore, /*inizio=*/true);
+                         ERRORE, ERRORE, /*inizio=*/true);
     return n;
 }
 
