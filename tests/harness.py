@@ -85,15 +85,21 @@ def end(proc):
             f.close()
 
 
+def read_some(fd, size):
+    """One read of up to size bytes; b"" at the end, and also from a
+    pseudo-terminal whose other side has closed, which fails instead."""
+    try:
+        return os.read(fd, size)
+    except OSError:
+        return b""
+
+
 def read_capped(fd, cap, on_overflow):
     """Reads fd to its end, keeping at most cap + 1 bytes; past cap it calls
     on_overflow and stops. Returns the bytes kept."""
     got, size = [], 0
     while size <= cap:
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:     # a pseudo-terminal whose other side has closed
-            chunk = b""
+        chunk = read_some(fd, 65536)
         if not chunk:
             break
         got.append(chunk)
@@ -237,10 +243,7 @@ def read_until(fd, want, deadline, cap=None):
         left = deadline - time.monotonic()
         if left <= 0 or not select.select([fd], [], [], left)[0]:
             break
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:     # a pseudo-terminal whose other side has closed
-            chunk = b""
+        chunk = read_some(fd, 4096)
         if not chunk:
             break
         got += chunk
