@@ -362,7 +362,11 @@ def refused_on_terminal(cmd, checks):
         i.write(MANY)
         i.seek(0)
         try:
-            proc = start([strace, "-qq", "-o", os.devnull, "-e", "trace=write,writev",
+            # Only the writes to the terminal count, and are refused: a
+            # sanitizer's runtime writes to pipes of its own, and fails
+            # if one of those is refused.
+            proc = start([strace, "-qq", "-o", os.devnull, "-P", os.ttyname(slave),
+                          "-e", "trace=write,writev",
                           "-e", "inject=write,writev:error=EAGAIN:when=2", *cmd],
                          stdin=i, stdout=slave, stderr=subprocess.PIPE,
                          env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
