@@ -1,6 +1,5 @@
 # Run by cpack's External generator on the staged install: packs it as
-# the release archive, with packaging/pack.py.
-find_program(python NAMES python3 python REQUIRED)
+# the release archive, with packaging/pack.py (python: see cpack.cmake).
 set(archive ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME})
 if(CPACK_VETTORE_ARCHIVE STREQUAL "zip")
   string(APPEND archive .zip)

@@ -20,6 +20,9 @@ if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
                       "not a number of seconds since 1970")
 endif()
 
+# packaging/pack.py packs the archives and fixes the Debian package.
+find_program(python NAMES python3 python REQUIRED)
+
 # The archives hold the program and the licence as it stands; the Debian
 # package holds the licence in Debian's form, and its changelog.
 if(CPACK_GENERATOR STREQUAL "DEB")

@@ -1,5 +1,5 @@
 # Run by cpack after each package: gives a Debian package's members fixed
-# modes (see pack.py), puts a copy of the package in dist/ at the top of
+# modes (see pack.py; python: see cpack.cmake), puts a copy of the package in dist/ at the top of
 # the sources and writes dist/SHA256SUMS anew, one line for each of this
 # version's packages there, in `sha256sum -c`'s format.
 set(dist ${CPACK_VETTORE_SOURCE_DIR}/dist)
@@ -7,7 +7,6 @@ set(dist ${CPACK_VETTORE_SOURCE_DIR}/dist)
 list(FILTER CPACK_PACKAGE_FILES EXCLUDE REGEX "\\.json$")
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.deb$")
-    find_program(python NAMES python3 python REQUIRED)
     execute_process(
       COMMAND ${python} ${CPACK_VETTORE_SOURCE_DIR}/packaging/pack.py --deb ${package}
       COMMAND_ERROR_IS_FATAL ANY)

@@ -40,19 +40,25 @@ QUESTION = re.compile(r"Inserisci [^:]*: ")
 OWN_LINE = re.compile(r"(?:ERRORE|vettore): ")
 
 
-def markdown_blocks(text):
-    """The fenced code blocks: (line number, lines)."""
+def delimited_blocks(text, opens, closes, clean=lambda line: line):
+    """The blocks between a line that starts with opens and the next one
+    that starts with closes: (line number, lines, each passed to clean)."""
     blocks, block = [], None
     for k, line in enumerate(text.split("\n"), 1):
-        if line.startswith("```"):
-            if block is None:
+        if block is None:
+            if line.startswith(opens):
                 block = (k + 1, [])
-            else:
-                blocks.append(block)
-                block = None
-        elif block is not None:
-            block[1].append(line)
+        elif line.startswith(closes):
+            blocks.append(block)
+            block = None
+        else:
+            block[1].append(clean(line))
     return blocks
+
+
+def markdown_blocks(text):
+    """The fenced code blocks."""
+    return delimited_blocks(text, "```", "```")
 
 
 def mdoc_unescape(line):
@@ -62,16 +68,7 @@ def mdoc_unescape(line):
 
 def mdoc_blocks(text):
     """The literal displays, .Bd -literal to .Ed, unescaped."""
-    blocks, block = [], None
-    for k, line in enumerate(text.split("\n"), 1):
-        if line.startswith(".Bd -literal"):
-            block = (k + 1, [])
-        elif line.startswith(".Ed") and block is not None:
-            blocks.append(block)
-            block = None
-        elif block is not None:
-            block[1].append(mdoc_unescape(line))
-    return blocks
+    return delimited_blocks(text, ".Bd -literal", ".Ed", mdoc_unescape)
 
 
 def text_blocks(text):

@@ -8,6 +8,7 @@ deadline; one that runs on gives a FAIL line as soon as it passes the cap,
 never a test driver that grows without bound.
 """
 
+import contextlib
 import os
 import signal
 import sys
@@ -179,11 +180,18 @@ def run(cmd, data, cap, timeout=TIMEOUT, watch=(), **kw):
         end(proc)
 
 
-def run_from_file(cmd, data, cap, **kw):
-    """run, with data on standard input from a file rather than a pipe."""
+@contextlib.contextmanager
+def input_file(data):
+    """A file that holds data, open at its start, removed afterwards."""
     with tempfile.TemporaryFile() as f:
         f.write(data)
         f.seek(0)
+        yield f
+
+
+def run_from_file(cmd, data, cap, **kw):
+    """run, with data on standard input from a file rather than a pipe."""
+    with input_file(data) as f:
         return run(cmd, None, cap, stdin=f, **kw)
 
 

@@ -29,8 +29,8 @@ from cases import (BAD_COUNT, BAD_ELEMENT, D, E, END, LINUX, NOT_NUMBER,  # noqa
                    cases_for)
 from docs import group_docs  # noqa: E402
 from harness import (MARGIN, POSIX, SKIP, Checks, end, expect, finish,  # noqa: E402
-                     line_ends, outcome_problems, read_until, run, skip, start,
-                     stderr_problems)
+                     input_file, line_ends, outcome_problems, read_until, run,
+                     run_from_file, skip, start, stderr_problems)
 
 
 def platform(opts):
@@ -49,12 +49,9 @@ def group_table(cmd, opts, checks):
 
     for name, data, runs, rest in REST:
         problems = []
-        with tempfile.TemporaryFile() as f:
-            f.write(line_ends(data, crlf))
-            f.flush()
+        with input_file(line_ends(data, crlf)) as f:
             # The runs and the reading of the rest share the file's offset.
             fd = f.fileno()
-            os.lseek(fd, 0, os.SEEK_SET)
             for k, (stdout, status, stderr) in enumerate(runs, 1):
                 problems += [f"run {k}: {p}" for p in
                              expect(cmd, None, stdout, status, stderr, crlf, stdin=fd)]
@@ -202,10 +199,8 @@ def group_faults(cmd, opts, checks):
     def with_file_stdout(data, cap, **kw):
         """Runs with stdin and stdout files, the output held to cap bytes;
         the result's stdout is the file's."""
-        with tempfile.TemporaryFile() as i, tempfile.TemporaryFile() as o:
-            i.write(data)
-            i.seek(0)
-            res = run(cmd, None, cap, stdin=i, stdout=o, watch=[o.fileno()], **kw)
+        with tempfile.TemporaryFile() as o:
+            res = run_from_file(cmd, data, cap, stdout=o, watch=[o.fileno()], **kw)
             o.seek(0)
             res.stdout = o.read(cap + 1)
             return res
@@ -260,10 +255,7 @@ def group_faults(cmd, opts, checks):
     r, w = os.pipe()
     fcntl.fcntl(w, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
     os.set_blocking(w, False)
-    with tempfile.TemporaryFile() as i:
-        i.write(MANY)
-        i.seek(0)
-        res = run(cmd, None, len(MANY_OUT), stdin=i, stdout=w)
+    res = run_from_file(cmd, MANY, len(MANY_OUT), stdout=w)
     os.close(w)
     res.stdout = os.read(r, 1 << 20)
     os.close(r)
@@ -358,9 +350,7 @@ def refused_on_terminal(cmd, checks):
         print(f"skipped: {name}: needs strace")
         return
     master, slave = open_terminal()
-    with tempfile.TemporaryFile() as i:
-        i.write(MANY)
-        i.seek(0)
+    with input_file(MANY) as i:
         try:
             # Only the writes to the terminal count, and are refused: a
             # sanitizer's runtime writes to pipes of its own, and fails
@@ -465,6 +455,13 @@ def measured_problems(status, out, pieces):
     return problems
 
 
+def rejected_counts(n):
+    """n counts of 0, each rejected, then a valid dialogue, as pieces:
+    (stdin, stdout)."""
+    return ([(b"0\n", n), (b"1 5", 1)],
+            [(D, 1), (BAD_COUNT + D, n), (E + b"5 ", 1)])
+
+
 # The huge inputs, as pieces: name, stdin, stdout, whether to count writes.
 HUGE = [
     ("256 MiB of white space", [(b" \t\n", 256 * MiB // 3), (b"2 5 9", 1)],
@@ -475,8 +472,7 @@ HUGE = [
      [(b"1 ", 1), (b"7", 64 * MiB), (b" 5", 1)], [(D + E + TOO_LARGE + E + b"5 ", 1)], False),
     ("a word of 64 MiB", [(b"x", 64 * MiB), (b" 1 5", 1)],
      [(D + NOT_NUMBER + D + E + b"5 ", 1)], False),
-    ("2,000,000 rejected answers", [(b"0\n", 2_000_000), (b"1 5", 1)],
-     [(D, 1), (BAD_COUNT + D, 2_000_000), (E + b"5 ", 1)], True),
+    ("2,000,000 rejected answers", *rejected_counts(2_000_000), True),
 ]
 
 
