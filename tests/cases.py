@@ -190,8 +190,17 @@ REST = [
      [(D + E + b"5 ", 0, b""), (D, 1, END)], b""),
     ("the rest after a byte-order mark", BOM + b"1 5 6",
      [(D + E + b"5 ", 0, b"")], b" 6"),
+    ("a byte-order mark where the run before stopped", b"1 5" + BOM + b"1 7",
+     [(D + E + b"5 ", 0, b""), (D + E + b"7 ", 0, b"")], b""),
     ("100,000 rejected answers, then a second dialogue",
      b"0\n" * 100_000 + b"1 5\n2 8 9\n",
      [(D + (BAD_COUNT + D) * 100_000 + E + b"5 ", 0, b""), (D + E + E + b"8 9 ", 0, b"")],
      b"\n"),
 ]
+
+
+def rejected_counts(n):
+    """n counts of 0, each rejected, then a valid dialogue, as pieces:
+    (stdin, stdout)."""
+    return ([(b"0\n", n), (b"1 5", 1)],
+            [(D, 1), (BAD_COUNT + D, n), (E + b"5 ", 1)])

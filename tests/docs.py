@@ -26,7 +26,8 @@ import shutil
 import tempfile
 
 from cases import ERROR_LINES, FAILURE_LINES
-from harness import MARGIN, POSIX, expect, line_ends, outcome_problems, run
+from harness import (MARGIN, POSIX, SHELL_ENV, expect, line_ends, outcome_problems, run,
+                     shell_words)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 README = "README.md"
@@ -115,7 +116,7 @@ def dialogue(lines, prompt):
 def wrappers(tmp, cmd):
     """A folder that holds the program as build/vettore, and one to put on
     PATH that holds it as vettore, both scripts that run cmd."""
-    script = "#!/bin/sh\nexec " + " ".join(f"'{c}'" for c in cmd) + ' "$@"\n'
+    script = "#!/bin/sh\nexec " + shell_words(cmd) + ' "$@"\n'
     bin_dir = os.path.join(tmp, "bin")
     for path in (os.path.join(tmp, "build", "vettore"), os.path.join(bin_dir, "vettore")):
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -133,7 +134,8 @@ def shell_problems(lines, cmd, bash):
     want = shown.encode()
     with tempfile.TemporaryDirectory() as tmp:
         bin_dir = wrappers(tmp, cmd)
-        env = {**os.environ, "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
+        env = {**os.environ, **SHELL_ENV,
+               "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
         res = run([bash, "-c", "\n".join(commands)], None, len(want) + MARGIN, cwd=tmp,
                   env=env)
     return outcome_problems(res, want, 0, b"")

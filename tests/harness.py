@@ -9,7 +9,10 @@ never a test driver that grows without bound.
 """
 
 import contextlib
+import hashlib
 import os
+import re
+import shlex
 import signal
 import sys
 import subprocess
@@ -22,6 +25,15 @@ TIMEOUT = 20        # seconds for one run
 MARGIN = 64 * 1024  # bytes a run may write beyond what the check expects
 POSIX = os.name == "posix"
 SKIP = 77
+# The shells the tests start get a locale that every system has: one that
+# is not installed makes bash warn on standard error.
+SHELL_ENV = {"LC_ALL": "C"}
+
+# Once one run of a group has not ended in time, the program hangs where
+# others would too: the runs after it fail at once instead of each waiting
+# out its own deadline, so that a hanging program fails its group in about
+# one deadline, not in one for each run.
+hung = []
 
 
 class Checks:
@@ -43,13 +55,24 @@ class Checks:
         sys.stdout.flush()
 
     def finish(self):
+        """The closing line, and the group's exit status: a failure if any
+        check failed, or if none ran at all, since a group that checks
+        nothing proves nothing."""
         print(f"{self.passed} passed, {self.failed} failed")
+        if self.passed + self.failed == 0:
+            print("FAIL the group ran no check")
+            return 1
         return 1 if self.failed else 0
 
 
 def skip(reason):
     print(f"skipped: {reason}")
     return SKIP
+
+
+def shell_words(cmd):
+    """cmd as one line for a POSIX shell, each word quoted as it needs."""
+    return shlex.join(cmd)
 
 
 def line_ends(data, crlf):
@@ -77,12 +100,14 @@ def kill(proc):
         pass
 
 
-def end(proc):
-    """Kills proc if it is still running, reaps it and closes its pipes."""
+def end(proc, keep=()):
+    """Kills proc if it is still running, reaps it and closes its pipes, but
+    those in keep: a reader that has not ended still reads them, and a
+    descriptor closed under it could be reused by the next check."""
     kill(proc)
     proc.wait()
     for f in (proc.stdin, proc.stdout, proc.stderr):
-        if f:
+        if f and f not in keep:
             f.close()
 
 
@@ -95,11 +120,19 @@ def read_some(fd, size):
         return b""
 
 
-def read_capped(fd, cap, on_overflow):
+def read_capped(fd, cap, on_overflow, stop=None):
     """Reads fd to its end, keeping at most cap + 1 bytes; past cap it calls
-    on_overflow and stops. Returns the bytes kept."""
+    on_overflow and stops. On a POSIX host it also stops soon after the
+    event stop is set, though the pipe is still open. Returns the bytes
+    kept."""
+    import select
     got, size = [], 0
     while size <= cap:
+        if POSIX and stop is not None:
+            if not select.select([fd], [], [], 0.05)[0]:
+                if stop.is_set():
+                    break
+                continue
         chunk = read_some(fd, 65536)
         if not chunk:
             break
@@ -117,23 +150,21 @@ def run(cmd, data, cap, timeout=TIMEOUT, watch=(), **kw):
     program writes, whose size is held to cap as well. Returns an object with
     returncode, stdout, stderr and problem: None, or why the run gave no
     outcome (it did not end in time, or it wrote more than cap)."""
+    res = types.SimpleNamespace(returncode=None, stdout=b"", stderr=b"", problem=None)
+    if hung:
+        res.problem = f"not run: {hung[0]}, and this run would wait as long"
+        return res
     kw = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **kw}
     if data is not None:
         kw["stdin"] = subprocess.PIPE
-    res = types.SimpleNamespace(returncode=None, stdout=b"", stderr=b"", problem=None)
     ran_on = []
+    stop = threading.Event()
+    readers = {}
     proc = start(cmd, **kw)
     try:
         def overflow(what):
             ran_on.append(what)
             kill(proc)
-
-        threads = []
-
-        def spawn(target, *args):
-            t = threading.Thread(target=target, args=args, daemon=True)
-            t.start()
-            threads.append(t)
 
         def feed():
             try:
@@ -143,14 +174,24 @@ def run(cmd, data, cap, timeout=TIMEOUT, watch=(), **kw):
                 pass
 
         def collect(name, f):
+            # The reader closes its own pipe when it is done with it, never
+            # the check while it still reads.
             what = {"stdout": "standard output", "stderr": "standard error"}[name]
-            setattr(res, name, read_capped(f.fileno(), cap, lambda: overflow(what)))
+            try:
+                got = read_capped(f.fileno(), cap, lambda: overflow(what), stop)
+                setattr(res, name, got)
+            finally:
+                f.close()
 
+        feeder = None
         if data is not None:
-            spawn(feed)
+            feeder = threading.Thread(target=feed, daemon=True)
+            feeder.start()
         for name in ("stdout", "stderr"):
             if kw[name] == subprocess.PIPE:
-                spawn(collect, name, getattr(proc, name))
+                f = getattr(proc, name)
+                readers[f] = threading.Thread(target=collect, args=(name, f), daemon=True)
+                readers[f].start()
         deadline = time.monotonic() + timeout
         while True:
             left = deadline - time.monotonic()
@@ -164,20 +205,28 @@ def run(cmd, data, cap, timeout=TIMEOUT, watch=(), **kw):
                     overflow("a file it writes")
             if time.monotonic() >= deadline:
                 res.problem = f"did not end within {timeout} s"
+                hung.append(f"an earlier run did not end within {timeout} s")
                 kill(proc)
                 break
         proc.wait()
-        for t in threads:
+        for t in readers.values():
             t.join(5)
             if t.is_alive():
+                # Something the program started holds its output open.
                 res.problem = res.problem or "its output stayed open after it ended"
+                stop.set()
+                t.join(1)
+        if feeder:
+            feeder.join(1)
         res.returncode = proc.returncode
         if ran_on:
             res.problem = (f"{ran_on[0]} ran on past {cap} bytes, the expected "
                            "length and a margin: the program was ended")
         return res
     finally:
-        end(proc)
+        stop.set()
+        end(proc, keep=[f for f, t in readers.items() if t.is_alive()] +
+            ([proc.stdin] if feeder and feeder.is_alive() else []))
 
 
 @contextlib.contextmanager
@@ -271,3 +320,85 @@ def finish(proc, cap, timeout=10):
     proc.wait()
     err = read_until(proc.stderr.fileno(), None, time.monotonic() + 5, cap)
     return status, err
+
+
+# Runs measured on huge inputs, shared by the huge group and the benchmark.
+
+TIME = "/usr/bin/time"
+MiB = 1 << 20
+CHUNK = MiB
+
+
+def chunks(pieces):
+    """The bytes of pieces, a list of (bytes, times repeated), in chunks of
+    about CHUNK bytes, so that no input or output is ever whole in memory."""
+    for piece, times in pieces:
+        per = max(1, CHUNK // max(1, len(piece)))
+        while times > 0:
+            k = min(per, times)
+            yield piece * k
+            times -= k
+
+
+def write_pieces(path, pieces):
+    with open(path, "wb") as f:
+        for c in chunks(pieces):
+            f.write(c)
+    return path
+
+
+def digest(blocks):
+    """(size, SHA-256) of a stream of byte blocks."""
+    h, size = hashlib.sha256(), 0
+    for b in blocks:
+        h.update(b)
+        size += len(b)
+    return size, h.hexdigest()
+
+
+def file_blocks(path):
+    with open(path, "rb") as f:
+        while block := f.read(CHUNK):
+            yield block
+
+
+def measured(cmd, src, tmp, strace=None, cap=None, timeout=30):
+    """Runs cmd with standard input from the file src and standard output to
+    the file "out" in tmp, under GNU time, which measures the child's peak
+    resident memory as the kernel reports it. The run is ended after timeout
+    seconds, or as soon as its output passes cap bytes. Returns (status,
+    output path, stderr, peak KiB, write calls on standard output or None);
+    the status is the exit status, or a text that says why the run had to
+    be ended."""
+    out, err = os.path.join(tmp, "out"), os.path.join(tmp, "err")
+    peak, log = os.path.join(tmp, "peak"), os.path.join(tmp, "strace")
+    wrap = [TIME, "-f", "%M", "-o", peak]
+    if strace:
+        # Every thread, and each descriptor with its path: under Wine the
+        # program's standard output is another descriptor than 1.
+        wrap += [strace, "-f", "-y", "-qq", "-e", "trace=write,writev", "-o", log]
+    with open(src, "rb") as i, open(out, "wb") as o, open(err, "wb") as e:
+        res = run(wrap + cmd, None, MARGIN if cap is None else cap, timeout,
+                  watch=[o.fileno()] if cap is not None else [], stdin=i, stdout=o, stderr=e)
+    with open(err, "rb") as e, open(peak) as p:
+        words = p.read().split()
+        result = [res.problem or res.returncode, out, e.read(MARGIN),
+                  int(words[-1]) if words and words[-1].isdigit() else 0, None]
+    if strace:
+        to_out = re.compile(rb"\bwritev?\(\d+<" + re.escape(os.path.realpath(out).encode())
+                            + rb">")
+        with open(log, "rb") as f:
+            result[4] = sum(1 for line in f if to_out.search(line))
+    return result
+
+
+def measured_problems(status, out, pieces):
+    """A measured run must end with status 0 and leave in the file out
+    exactly the bytes of pieces."""
+    if isinstance(status, str):
+        return [status]
+    problems = [] if status == 0 else [f"exit status {status}"]
+    got, want = digest(file_blocks(out)), digest(chunks(pieces))
+    if got != want:
+        problems.append(f"stdout differs: {got[0]} bytes, wanted {want[0]}")
+    return problems

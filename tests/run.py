@@ -2,9 +2,10 @@
 """Black-box tests of the vettore executable.
 
     run.py --exe PATH [--emulator PROGRAM] [--crlf] [--libcxx] [--shim LIB] GROUP
+    run.py --list (linux | windows)
 
 GROUP is one of: table, arguments, pipe, terminal, faults, huge, console,
-docs. Each group prints a line per check and closes with "N passed, N
+docs; --list names those that a build for the platform runs. Each group prints a line per check and closes with "N passed, N
 failed"; it exits 1 on any failure, and 77 (a skip, for CTest) when the
 group cannot run on the platform under test, after saying why. Every
 program a check starts has a deadline and is ended on every path, and what
@@ -13,7 +14,6 @@ not a hang.
 """
 
 import argparse
-import hashlib
 import os
 import re
 import shutil
@@ -26,11 +26,13 @@ import types
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import (BAD_COUNT, BAD_ELEMENT, D, E, END, LINUX, NOT_NUMBER,  # noqa: E402
                    READ_ERROR, REST, SAME_FILE, TOO_LARGE, WINDOWS, WRITE_ERROR,
-                   cases_for)
+                   cases_for, rejected_counts)
 from docs import group_docs  # noqa: E402
-from harness import (MARGIN, POSIX, SKIP, Checks, end, expect, finish,  # noqa: E402
-                     input_file, line_ends, outcome_problems, read_until, run,
-                     run_from_file, skip, start, stderr_problems)
+from harness import (MARGIN, POSIX, SHELL_ENV, SKIP, TIME, Checks, MiB,  # noqa: E402
+                     end, expect, finish, input_file, line_ends, measured,
+                     measured_problems, outcome_problems, read_until, run,
+                     run_from_file, shell_words, skip, start, stderr_problems,
+                     write_pieces)
 
 
 def platform(opts):
@@ -59,14 +61,53 @@ def group_table(cmd, opts, checks):
         if left != line_ends(rest, crlf):
             problems.append(f"left {left[:200]!r}, wanted {line_ends(rest, crlf)!r}")
         checks.check(f"from one file: {name}", problems)
+    rest_given_back(cmd, opts, checks)
+
+
+def rest_given_back(cmd, opts, checks):
+    """The program itself moves a file back to just past its last answer, and
+    does so before its last write: not the C library's exit after it, which
+    another C library need not do. strace shows the seeks and the writes in
+    their order; a seek that only asks where the file is does not count."""
+    name = "the read-ahead goes back to the file before the last write"
+    strace = shutil.which("strace")
+    if opts.emulator:
+        print(f"skipped: {name}: under Wine the system calls are Wine's")
+        return
+    if not strace:
+        print(f"skipped: {name}: needs strace")
+        return
+    data, used = b"1 5 and the rest of the file\n", 3
+    with tempfile.TemporaryDirectory() as tmp:
+        log = os.path.join(tmp, "strace")
+        with input_file(data) as f:
+            res = run([strace, "-f", "-qq", "-o", log, "-e", "trace=lseek,write,writev",
+                       *cmd], None, MARGIN, stdin=f)
+        problems = outcome_problems(res, D + E + b"5 ", 0, b"")
+        with open(log, errors="replace") as f:
+            calls = f.read(1 << 20).splitlines()
+    writes = [k for k, line in enumerate(calls) if re.search(r"\bwritev?\(1,", line)]
+    seeks = [k for k, line in enumerate(calls)
+             if (m := re.search(r"\blseek\(0, (-?\d+), (SEEK_\w+)\)\s+= (\d+)", line))
+             and (m[1], m[2]) != ("0", "SEEK_CUR") and int(m[3]) == used]
+    if not writes:
+        problems.append("strace saw no write to standard output")
+    elif not seeks or seeks[0] > writes[-1]:
+        problems.append(f"no seek of standard input to byte {used} before the last write:")
+        problems += calls[-8:]
+    checks.check(name, problems)
 
 
 def group_arguments(cmd, opts, checks):
     args = ["--help", "-h", "5", "uno due", ""]
-    for name, stdin, stdout, status, stderr in cases_for(platform(opts)):
-        if name in ("the sample dialogue", "after a rejected count", "count 0 is rejected"):
-            checks.check(f"with arguments: {name}",
-                         expect(cmd + args, stdin, stdout, status, stderr, opts.crlf))
+    rows = {row[0]: row for row in cases_for(platform(opts))}
+    for name in ("the sample dialogue", "after a rejected count", "count 0 is rejected"):
+        if name not in rows:
+            checks.check(f"with arguments: {name}", [f"the table has no row {name!r}"])
+            continue
+        _, stdin, stdout, status, stderr = rows[name]
+        checks.check(f"with arguments: {name}",
+                     expect(cmd + args, stdin, stdout, status, stderr, opts.crlf))
 
 
 # A conversation: what the program must have written (so far, since the last
@@ -205,9 +246,8 @@ def group_faults(cmd, opts, checks):
             res.stdout = o.read(cap + 1)
             return res
 
-    if opts.emulator:
-        print("skipped: standard output is /dev/full: needs Linux's /dev/full, "
-              "which a Windows program does not see")
+    if not os.path.exists("/dev/full"):
+        print("skipped: standard output is /dev/full: this host has no /dev/full")
     else:
         with open("/dev/full", "wb") as full:
             fault("standard output is /dev/full", b"1 5", b"", WRITE_ERROR, stdout=full)
@@ -283,16 +323,33 @@ def group_faults(cmd, opts, checks):
         print("skipped: a write cut short: libc++ writes through the C library's "
               "stdio, whose internal writes a preloaded write does not reach")
     elif not opts.shim:
-        print("skipped: a write cut short: no preloadable write (--shim) was built")
+        print("skipped: a write cut short: no preloadable library (--shim) was built")
     else:
         part = 4096
-        env = {**os.environ, "LD_PRELOAD": os.path.abspath(opts.shim),
-               "PARTIAL_WRITE": str(part),
-               "ASAN_OPTIONS": "verify_asan_link_order=0"}
         checks.check(f"a write cut short at {part} bytes, then refused, is not repeated",
-                     outcome_problems(with_file_stdout(MANY, len(MANY_OUT), env=env),
+                     outcome_problems(with_file_stdout(MANY, len(MANY_OUT),
+                                                       env=preloaded(opts, PARTIAL_WRITE=part)),
                                       MANY_OUT[:part], 1, WRITE_ERROR))
+    if not opts.shim:
+        print("skipped: stdout's buffering is set first: no preloadable library (--shim) "
+              "was built")
+    else:
+        fault_free = expect(cmd, b"1 5", D + E + b"5 ", 0, b"", crlf,
+                            env=preloaded(opts, STDIO_ORDER=1))
+        checks.check("stdout's buffering is set before any other use of it", fault_free)
     return None
+
+
+def preloaded(opts, **settings):
+    """The environment that preloads the library --shim with settings. The
+    library goes by its name, found through LD_LIBRARY_PATH: LD_PRELOAD
+    splits its value at blanks, and the folder's path may hold some."""
+    folder, name = os.path.split(os.path.abspath(opts.shim))
+    path = os.environ.get("LD_LIBRARY_PATH")
+    return {**os.environ, "LD_PRELOAD": name,
+            "LD_LIBRARY_PATH": folder + (os.pathsep + path if path else ""),
+            "ASAN_OPTIONS": "verify_asan_link_order=0",
+            **{k: str(v) for k, v in settings.items()}}
 
 
 def same_file(cmd, opts, checks):
@@ -337,6 +394,121 @@ def same_file(cmd, opts, checks):
     with open(os.devnull, "rb") as i, open(os.devnull, "wb") as o:
         checks.check("/dev/null as input and output",
                      expect(cmd, None, b"", 1, END, opts.crlf, stdin=i, stdout=o))
+    same_pipe(cmd, opts, checks, answers)
+    same_device(cmd, opts, checks, answers)
+    same_socket(cmd, opts, checks, answers)
+
+
+# A program that fails to refuse a pipe on both sides reads its own prompt
+# and error lines as answers until the pipe is full, and then waits.
+LOOP_TIMEOUT = 5
+
+
+def refused_on(cmd, opts, fd, answers):
+    """Runs cmd with the descriptor fd, which holds answers, as both its
+    input and its output: it must refuse with nothing read or written. The
+    problems, with what fd holds afterwards."""
+    res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd, stdout=fd)
+    problems = outcome_problems(res, b"", 1, line_ends(SAME_FILE, opts.crlf))
+    os.set_blocking(fd, False)
+    try:
+        held = os.read(fd, len(answers) + MARGIN)
+    except BlockingIOError:
+        held = b""
+    if held != answers:
+        problems.append(f"it now holds {held[:200]!r}, not {answers!r}")
+    return problems
+
+
+def same_pipe(cmd, opts, checks, answers):
+    """One pipe as input and output, named or not: the program would read its
+    own output as answers, for ever."""
+    if opts.emulator:
+        print("skipped: one pipe as input and output: Windows gives a pipe no identity "
+              "that its two ends share")
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        fifo = os.path.join(tmp, "p")
+        os.mkfifo(fifo)
+        fd = os.open(fifo, os.O_RDWR)
+        try:
+            os.write(fd, answers)
+            checks.check("input and output one named pipe, as <> p >&0",
+                         refused_on(cmd, opts, fd, answers))
+        finally:
+            os.close(fd)
+    r, w = os.pipe()
+    try:
+        os.write(w, answers)
+        res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=r, stdout=w)
+        problems = outcome_problems(res, b"", 1, line_ends(SAME_FILE, opts.crlf))
+        os.close(w)
+        w = None
+        held = os.read(r, len(answers) + MARGIN)
+        if held != answers:
+            problems.append(f"the pipe now holds {held[:200]!r}, not {answers!r}")
+        checks.check("input the read end and output the write end of one pipe", problems)
+    finally:
+        os.close(r)
+        if w is not None:
+            os.close(w)
+
+
+def same_device(cmd, opts, checks, answers):
+    """One block device as input and output: the prompt would overwrite the
+    answers on it. A loop device over a small image stands for a disk."""
+    name = "input and output one block device, as <> /dev/loopN >&0"
+    losetup = shutil.which("losetup")
+    if not losetup or os.geteuid() != 0:
+        print(f"skipped: {name}: needs losetup, run as root")
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        image = os.path.join(tmp, "image")
+        with open(image, "wb") as f:
+            f.write(answers.ljust(64 * 1024, b"\0"))
+        made = subprocess.run([losetup, "--find", "--show", image], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=30)
+        device = made.stdout.decode(errors="replace").strip()
+        if made.returncode != 0:
+            print(f"skipped: {name}: losetup: {device}")
+            return
+        try:
+            fd = os.open(device, os.O_RDWR)
+            try:
+                res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd, stdout=fd)
+                problems = outcome_problems(res, b"", 1, line_ends(SAME_FILE, opts.crlf))
+                held = os.pread(fd, len(answers), 0)
+            finally:
+                os.close(fd)
+            if held != answers:
+                problems.append(f"the device now begins {held!r}, not {answers!r}")
+            checks.check(name, problems)
+        finally:
+            subprocess.run([losetup, "--detach", device], timeout=30)
+
+
+def same_socket(cmd, opts, checks, answers):
+    """One socket as input and output, as a network super-server hands a
+    program its connection: ordinary use, the dialogue goes on."""
+    import socket
+    ours, theirs = socket.socketpair()
+    with ours, theirs:
+        ours.sendall(answers)
+        ours.shutdown(socket.SHUT_WR)
+        res = run(cmd, None, MARGIN, stdin=theirs.fileno(), stdout=theirs.fileno())
+        theirs.close()
+        ours.settimeout(5)
+        got = b""
+        try:
+            while chunk := ours.recv(65536):
+                got += chunk
+                if len(got) > MARGIN:
+                    break
+        except OSError as e:
+            res.problem = res.problem or f"reading the socket: {e}"
+        res.stdout = got
+        checks.check("input and output one socket, as a super-server gives them",
+                     outcome_problems(res, line_ends(D + E + b"5 ", opts.crlf), 0, b""))
 
 
 def refused_on_terminal(cmd, checks):
@@ -373,94 +545,8 @@ def refused_on_terminal(cmd, checks):
     checks.check(name, outcome_problems(res, MANY_OUT, 1, WRITE_ERROR, prefix=True))
 
 
-TIME = "/usr/bin/time"
-MiB = 1 << 20
-CHUNK = MiB
 MAX_RSS_KIB = 8 * 1024
 GROWTH_KIB = 1024
-
-
-def chunks(pieces):
-    """The bytes of pieces, a list of (bytes, times repeated), in chunks of
-    about CHUNK bytes, so that no input or output is ever whole in memory."""
-    for piece, times in pieces:
-        per = max(1, CHUNK // max(1, len(piece)))
-        while times > 0:
-            k = min(per, times)
-            yield piece * k
-            times -= k
-
-
-def write_pieces(path, pieces):
-    with open(path, "wb") as f:
-        for c in chunks(pieces):
-            f.write(c)
-    return path
-
-
-def digest(blocks):
-    """(size, SHA-256) of a stream of byte blocks."""
-    h, size = hashlib.sha256(), 0
-    for b in blocks:
-        h.update(b)
-        size += len(b)
-    return size, h.hexdigest()
-
-
-def file_blocks(path):
-    with open(path, "rb") as f:
-        while block := f.read(CHUNK):
-            yield block
-
-
-def measured(cmd, src, tmp, strace=None, cap=None, timeout=60):
-    """Runs cmd with standard input from the file src and standard output to
-    the file "out" in tmp, under GNU time, which measures the child's peak
-    resident memory as the kernel reports it. The run is ended after timeout
-    seconds, or as soon as its output passes cap bytes. Returns (status,
-    output path, stderr, peak KiB, write calls on standard output or None);
-    the status is the exit status, or a text that says why the run had to
-    be ended."""
-    out, err = os.path.join(tmp, "out"), os.path.join(tmp, "err")
-    peak, log = os.path.join(tmp, "peak"), os.path.join(tmp, "strace")
-    wrap = [TIME, "-f", "%M", "-o", peak]
-    if strace:
-        # Every thread, and each descriptor with its path: under Wine the
-        # program's standard output is another descriptor than 1.
-        wrap += [strace, "-f", "-y", "-qq", "-e", "trace=write,writev", "-o", log]
-    with open(src, "rb") as i, open(out, "wb") as o, open(err, "wb") as e:
-        res = run(wrap + cmd, None, MARGIN if cap is None else cap, timeout,
-                  watch=[o.fileno()] if cap is not None else [], stdin=i, stdout=o, stderr=e)
-    with open(err, "rb") as e, open(peak) as p:
-        words = p.read().split()
-        result = [res.problem or res.returncode, out, e.read(MARGIN),
-                  int(words[-1]) if words and words[-1].isdigit() else 0, None]
-    if strace:
-        to_out = re.compile(rb"\bwritev?\(\d+<" + re.escape(os.path.realpath(out).encode())
-                            + rb">")
-        with open(log, "rb") as f:
-            result[4] = sum(1 for line in f if to_out.search(line))
-    return result
-
-
-def measured_problems(status, out, pieces):
-    """A measured run must end with status 0 and leave in the file out
-    exactly the bytes of pieces."""
-    if isinstance(status, str):
-        return [status]
-    problems = [] if status == 0 else [f"exit status {status}"]
-    got, want = digest(file_blocks(out)), digest(chunks(pieces))
-    if got != want:
-        problems.append(f"stdout differs: {got[0]} bytes, wanted {want[0]}")
-    return problems
-
-
-def rejected_counts(n):
-    """n counts of 0, each rejected, then a valid dialogue, as pieces:
-    (stdin, stdout)."""
-    return ([(b"0\n", n), (b"1 5", 1)],
-            [(D, 1), (BAD_COUNT + D, n), (E + b"5 ", 1)])
-
 
 # The huge inputs, as pieces: name, stdin, stdout, whether to count writes.
 HUGE = [
@@ -574,8 +660,12 @@ STEP = 15   # seconds for the console's screen to show what a step wants
 
 def console_scenario(tmux, sock, conf, cmd, width, steps, status):
     def tm(*args):
-        return subprocess.run([tmux, "-S", sock, *args], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, timeout=15).stdout.decode(errors="replace")
+        try:
+            return subprocess.run([tmux, "-S", sock, *args], stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=15, env=env
+                                  ).stdout.decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            raise TmuxTimeout(f"tmux {args[0]} did not answer within 15 s") from None
 
     def screen():
         # The whole history: the console may redraw and scroll the window.
@@ -589,9 +679,10 @@ def console_scenario(tmux, sock, conf, cmd, width, steps, status):
 
     # The terminal's suspend character is Ctrl+Z, which Linux would turn into
     # a signal before Wine ever saw it.
-    shell = "stty susp undef && exec " + " ".join(f"'{c}'" for c in cmd)
-    tm("-f", conf, "new-session", "-d", "-x", str(width), "-y", "50", "-s", "t", shell)
+    shell = "stty susp undef && exec " + shell_words(cmd)
+    env = {**os.environ, **SHELL_ENV}
     try:
+        tm("-f", conf, "new-session", "-d", "-x", str(width), "-y", "50", "-s", "t", shell)
         text = b""
         for k, (keys, echo, shown) in enumerate(steps):
             if keys:
@@ -620,8 +711,17 @@ def console_scenario(tmux, sock, conf, cmd, width, steps, status):
         if screen() != want:
             return ["the screen changed as the program ended:", *map(repr, screen())]
         return [] if state[1] == str(status) else [f"exit status {state[1]}, expected {status}"]
+    except TmuxTimeout as e:
+        return [str(e)]
     finally:
-        tm("kill-server")
+        try:
+            tm("kill-server")
+        except TmuxTimeout:
+            pass
+
+
+class TmuxTimeout(Exception):
+    pass
 
 
 GROUPS = {
@@ -634,9 +734,17 @@ GROUPS = {
     "console": group_console,
     "docs": group_docs,
 }
+# The groups that only a Windows build can run; the build registers them
+# there alone.
+WINDOWS_ONLY = {"console"}
 
 
 def main():
+    if sys.argv[1:2] == ["--list"] and len(sys.argv) == 3:
+        # For the build: the groups to register, one a line.
+        windows = sys.argv[2] == "windows"
+        print("\n".join(g for g in GROUPS if windows or g not in WINDOWS_ONLY))
+        return 0
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--exe", required=True)
     ap.add_argument("--emulator", default="", help="program that runs the executable")
