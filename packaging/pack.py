@@ -32,12 +32,15 @@ def entries(stage, top):
         dirs.sort()
         rel = os.path.relpath(folder, stage)
         base = top if rel == "." else f"{top}/{rel.replace(os.sep, '/')}"
+        # os.walk does not follow a linked folder: it would go in empty.
+        for name in dirs + files:
+            if os.path.islink(os.path.join(folder, name)):
+                sys.exit(f"pack.py: {os.path.join(folder, name)} is a symbolic link; "
+                         "the archives hold none")
         for d in dirs:
             found.append((f"{base}/{d}", os.path.join(folder, d), 0o755, True))
         for f in sorted(files):
             path = os.path.join(folder, f)
-            if os.path.islink(path):
-                sys.exit(f"pack.py: {path} is a symbolic link; the archives hold none")
             mode = 0o755 if os.stat(path).st_mode & 0o111 else 0o644
             found.append((f"{base}/{f}", path, mode, False))
     return sorted(found)

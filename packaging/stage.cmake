@@ -1,5 +1,7 @@
-# Run by cpack on each staged install, before it packs it: every folder
-# gets the mode 755, whatever the umask of the one who packs.
+# Run by cpack on each staged install, before it packs it (python: see
+# cpack.cmake): every folder gets the mode 755, whatever the umask of the one
+# who packs, and a Linux program loses its .comment section, the compilers'
+# names and versions that no one runs, as Debian's dh_strip takes it out.
 file(GLOB_RECURSE folders LIST_DIRECTORIES true ${CPACK_TEMPORARY_DIRECTORY}/*)
 list(APPEND folders ${CPACK_TEMPORARY_DIRECTORY})
 foreach(folder IN LISTS folders)
@@ -8,3 +10,24 @@ foreach(folder IN LISTS folders)
          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endif()
 endforeach()
+if(CPACK_VETTORE_OBJCOPY)
+  file(GLOB_RECURSE programs ${CPACK_TEMPORARY_DIRECTORY}/*/vettore)
+  list(FILTER programs INCLUDE REGEX "/bin/vettore$")
+  if(NOT programs)
+    message(FATAL_ERROR "No bin/vettore under ${CPACK_TEMPORARY_DIRECTORY}")
+  endif()
+  foreach(program IN LISTS programs)
+    execute_process(
+      COMMAND ${CPACK_VETTORE_OBJCOPY} --remove-section=.comment ${program}
+      COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+endif()
+# The Windows program carries the runtimes it was linked with: their notices
+# go beside it, made from the link map of this very build.
+if(CPACK_VETTORE_LINK_MAP)
+  execute_process(
+    COMMAND ${python} ${CPACK_VETTORE_SOURCE_DIR}/packaging/notices.py
+            --map ${CPACK_VETTORE_LINK_MAP} --version ${CPACK_PACKAGE_VERSION}
+            ${CPACK_TEMPORARY_DIRECTORY}/THIRD-PARTY-NOTICES.txt
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()

@@ -5,7 +5,7 @@
     run.py --list (linux | windows)
 
 GROUP is one of: table, arguments, pipe, terminal, faults, huge, console,
-docs; --list names those that a build for the platform runs. Each group prints a line per check and closes with "N passed, N
+docs, version; --list names those that a build for the platform runs. Each group prints a line per check and closes with "N passed, N
 failed"; it exits 1 on any failure, and 77 (a skip, for CTest) when the
 group cannot run on the platform under test, after saying why. Every
 program a check starts has a deadline and is ended on every path, and what
@@ -28,6 +28,7 @@ from cases import (BAD_COUNT, BAD_ELEMENT, D, E, END, LINUX, NOT_NUMBER,  # noqa
                    READ_ERROR, REST, SAME_FILE, TOO_LARGE, WINDOWS, WRITE_ERROR,
                    cases_for, rejected_counts)
 from docs import group_docs  # noqa: E402
+from pe_version import group_version  # noqa: E402
 from harness import (MARGIN, POSIX, SHELL_ENV, SKIP, TIME, Checks, MiB,  # noqa: E402
                      end, expect, finish, input_file, line_ends, measured,
                      measured_problems, outcome_problems, read_until, run,
@@ -733,10 +734,11 @@ GROUPS = {
     "huge": group_huge,
     "console": group_console,
     "docs": group_docs,
+    "version": group_version,
 }
 # The groups that only a Windows build can run; the build registers them
 # there alone.
-WINDOWS_ONLY = {"console"}
+WINDOWS_ONLY = {"console", "version"}
 
 
 def main():
