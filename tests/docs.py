@@ -1,5 +1,5 @@
-"""The documents, tried against the built program: the README, the manual
-page and the Windows README.
+"""The documents, tried against the built program: the README, the guide
+for contributors, the manual page and the Windows README.
 
 A sample is a block of text whose first line is a shell's prompt and a
 command, as a terminal shows it:
@@ -17,20 +17,25 @@ command, as a terminal shows it:
 Blocks whose first line is a Windows prompt and are not a dialogue show
 commands only, and are not run. Every line the program writes on its own
 (the error lines and the failure lines) must be listed in each document,
-exactly, and nothing else in their form.
+exactly, and nothing else in their form; main.cpp must hold each of them
+too. The glibc that the README says the Linux program needs must be the
+newest one the built program asks for.
 """
 
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 
-from cases import ERROR_LINES, FAILURE_LINES
+from cases import D, E, ERROR_LINES, FAILURE_LINES
 from harness import (MARGIN, POSIX, SHELL_ENV, expect, line_ends, outcome_problems, run,
                      shell_words)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 README = "README.md"
+CONTRIBUTING = "CONTRIBUTING.md"
+PROGRAM = "main.cpp"
 MANUAL = "vettore.1"
 WINDOWS_README = os.path.join("packaging", "windows", "README.txt")
 
@@ -190,6 +195,7 @@ def group_docs(cmd, opts, checks):
     windows = windows.replace("\r\n", "\n")
 
     samples(README, markdown_blocks(readme), cmd, opts, checks, bash)
+    samples(CONTRIBUTING, markdown_blocks(read(CONTRIBUTING)), cmd, opts, checks, bash)
     samples(MANUAL, mdoc_blocks(manual), cmd, opts, checks, bash)
     samples(WINDOWS_README, text_blocks(windows), cmd, opts, checks, bash)
 
@@ -203,4 +209,46 @@ def group_docs(cmd, opts, checks):
     checks.check(f"{WINDOWS_README}: the lines it lists", texts_problems(
         {line.strip() for k, line in enumerate(windows.split("\n"), 1)
          if k not in in_samples and OWN_LINE.match(line.strip())}))
+    checks.check(f"{PROGRAM}: every text of the dialogue", program_problems(read(PROGRAM)))
+    glibc_floor(cmd, opts, checks, readme)
     return None
+
+
+LITERAL = r'"(?:[^"\\\n]|\\.)*"'
+
+
+def program_problems(source):
+    """The texts that the program's source does not hold: its string
+    literals are joined where they stand side by side, as the compiler
+    joins them."""
+    runs = re.findall(rf"{LITERAL}(?:\s*{LITERAL})*", source)
+    texts = [re.sub(r'"\s*"', "", run)[1:-1].replace("\\n", "\n") for run in runs]
+    return [f"does not hold {t.decode()!r}" for t in [D, E] + ERROR_LINES + FAILURE_LINES
+            if not any(t.decode().rstrip("\n") in s for s in texts)]
+
+
+GLIBC = re.compile(r"glibc (\d+\.\d+) or later")
+
+
+def glibc_floor(cmd, opts, checks, readme):
+    """The glibc the README says the Linux program needs, against the newest
+    GLIBC_ version that the built program asks for."""
+    name = f"{README}: the glibc it states is what the program asks for"
+    objdump = shutil.which("objdump")
+    if opts.emulator:
+        print(f"skipped: {name}: the program under test is not a Linux program")
+        return
+    if not objdump:
+        print(f"skipped: {name}: needs objdump")
+        return
+    stated = GLIBC.findall(readme)
+    res = subprocess.run([objdump, "-T", cmd[-1]], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True, timeout=30)
+    asked = sorted({tuple(map(int, v.split("."))) for v in re.findall(r"\bGLIBC_([\d.]+)",
+                                                                       res.stdout)})
+    if res.returncode != 0 or not asked:
+        checks.check(name, [f"objdump -T found no GLIBC_ version: {res.stdout[:300]!r}"])
+        return
+    newest = ".".join(map(str, asked[-1]))
+    checks.check(name, [] if stated == [newest] else
+                 [f"it states {stated}, and the program asks for glibc {newest}"])
