@@ -29,8 +29,8 @@ import subprocess
 import tempfile
 
 from cases import D, E, ERROR_LINES, FAILURE_LINES
-from harness import (MARGIN, POSIX, SHELL_ENV, expect, line_ends, outcome_problems, run,
-                     shell_words)
+from harness import (MARGIN, POSIX, SHELL_ENV, expect, line_ends, native_tool,
+                     outcome_problems, run, shell_words)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 README = "README.md"
@@ -234,12 +234,8 @@ def glibc_floor(cmd, opts, checks, readme):
     """The glibc the README says the Linux program needs, against the newest
     GLIBC_ version that the built program asks for."""
     name = f"{README}: the glibc it states is what the program asks for"
-    objdump = shutil.which("objdump")
-    if opts.emulator:
-        print(f"skipped: {name}: the program under test is not a Linux program")
-        return
+    objdump = native_tool(name, "objdump", opts, "the program under test is not a Linux program")
     if not objdump:
-        print(f"skipped: {name}: needs objdump")
         return
     stated = GLIBC.findall(readme)
     res = subprocess.run([objdump, "-T", cmd[-1]], stdout=subprocess.PIPE,

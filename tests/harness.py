@@ -70,6 +70,20 @@ def skip(reason):
     return SKIP
 
 
+def native_tool(check, tool, opts, emulated):
+    """The path of the Linux tool that the check needs, or None when the
+    check cannot run, after saying why: the program under test runs under
+    an emulator (emulated says what that hides), or the tool is missing."""
+    import shutil
+    if opts.emulator:
+        print(f"skipped: {check}: {emulated}")
+        return None
+    path = shutil.which(tool)
+    if not path:
+        print(f"skipped: {check}: needs {tool}")
+    return path
+
+
 def shell_words(cmd):
     """cmd as one line for a POSIX shell, each word quoted as it needs."""
     return shlex.join(cmd)

@@ -31,7 +31,7 @@ from docs import group_docs  # noqa: E402
 from pe_version import group_version  # noqa: E402
 from harness import (MARGIN, POSIX, SHELL_ENV, SKIP, TIME, Checks, MiB,  # noqa: E402
                      end, expect, finish, input_file, line_ends, measured,
-                     measured_problems, outcome_problems, read_until, run,
+                     measured_problems, native_tool, outcome_problems, read_until, run,
                      run_from_file, shell_words, skip, start, stderr_problems,
                      write_pieces)
 
@@ -71,19 +71,17 @@ def rest_given_back(cmd, opts, checks):
     another C library need not do. strace shows the seeks and the writes in
     their order; a seek that only asks where the file is does not count."""
     name = "the read-ahead goes back to the file before the last write"
-    strace = shutil.which("strace")
-    if opts.emulator:
-        print(f"skipped: {name}: under Wine the system calls are Wine's")
-        return
+    strace = native_tool(name, "strace", opts, "under Wine the system calls are Wine's")
     if not strace:
-        print(f"skipped: {name}: needs strace")
         return
     data, used = b"1 5 and the rest of the file\n", 3
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "strace")
         with input_file(data) as f:
+            # LeakSanitizer cannot work under ptrace, and says so.
             res = run([strace, "-f", "-qq", "-o", log, "-e", "trace=lseek,write,writev",
-                       *cmd], None, MARGIN, stdin=f)
+                       *cmd], None, MARGIN, stdin=f,
+                      env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
         problems = outcome_problems(res, D + E + b"5 ", 0, b"")
         with open(log, errors="replace") as f:
             calls = f.read(1 << 20).splitlines()
