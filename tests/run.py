@@ -278,7 +278,7 @@ def group_faults(cmd, opts, checks):
 
     if opts.emulator:
         print("skipped: non-blocking descriptors, the file-size limit, the preloaded "
-              "write and the refused write on a terminal: Linux process attributes "
+              "library and the refused write on a terminal: Linux process attributes "
               "that Wine does not pass on")
         return None
 
@@ -475,6 +475,13 @@ def same_device(cmd, opts, checks, answers):
             fd = os.open(device, os.O_RDWR)
             try:
                 res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd, stdout=fd)
+                if opts.emulator and res.returncode == 1 and not res.stderr:
+                    # Once in CI, Wine gave status 1 with no word at all and
+                    # the device untouched, as when it does not start the
+                    # program; never again in many tries. Once more, then.
+                    print(f"note: {name}: Wine ended with status 1 and said nothing; "
+                          "trying once more")
+                    res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd, stdout=fd)
                 problems = outcome_problems(res, b"", 1, line_ends(SAME_FILE, opts.crlf))
                 held = os.pread(fd, len(answers), 0)
             finally:
