@@ -13,6 +13,7 @@ library belongs to no known component, or a text cannot be found.
 """
 
 import argparse
+import functools
 import os
 import re
 import subprocess
@@ -25,9 +26,9 @@ GDTOA = {"arithchk", "dmisc", "dtoa", "g__fmt", "g_dfmt", "g_ffmt", "g_xfmt", "g
          "strtodnrp", "strtof", "strtopx", "sum", "ulp", "mingw_pformat"}
 
 # What is known, in the order the notices give it: a component's name, its
-# licence, whether a linked piece (library file name, archive member stem)
-# is of it, and the texts to give from the copyright file, each as a
-# function of that file's text.
+# licence, and the texts to give from the copyright file, each as a function
+# of that file's text. component_of() says which component a linked piece is
+# of.
 
 
 def gcc_texts(text):
@@ -51,27 +52,30 @@ def winpthreads_texts(text):
     return [dep5(text, files="mingw-w64-libraries/winpthreads/*")]
 
 
-GCC_LIBS = {"libstdc++.a", "libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"}
-PTHREAD_LIBS = {"libpthread.a", "libwinpthread.a"}
+GCC, MINGW, GAY, WINPTHREADS = range(4)
 COMPONENTS = [
     ("GCC runtime libraries: libstdc++, libgcc and libgcc_eh",
-     "GPL-3.0-or-later with the GCC Runtime Library Exception, version 3.1",
-     lambda lib, member: lib in GCC_LIBS, gcc_texts),
+     "GPL-3.0-or-later with the GCC Runtime Library Exception, version 3.1", gcc_texts),
     ("the mingw-w64 runtime: libmingw32, libmingwex, the start-up code and the "
-     "import libraries",
-     "ZPL-2.1",
-     lambda lib, member: (lib not in GCC_LIBS | PTHREAD_LIBS
-                          and (lib.startswith("lib") and lib.endswith(".a")
-                               or lib == "crt2.o")
-                          and not (lib == "libmingwex.a" and member in GDTOA)),
-     mingw_texts),
+     "import libraries", "ZPL-2.1", mingw_texts),
     ("gdtoa, by David M. Gay, and mingw_pformat built on it, inside libmingwex",
-     "the Lucent and David M. Gay permission notices",
-     lambda lib, member: lib == "libmingwex.a" and member in GDTOA, gdtoa_texts),
-    ("winpthreads: libpthread",
-     "Expat (MIT)",
-     lambda lib, member: lib in PTHREAD_LIBS, winpthreads_texts),
+     "the Lucent and David M. Gay permission notices", gdtoa_texts),
+    ("winpthreads: libpthread", "Expat (MIT)", winpthreads_texts),
 ]
+
+
+def component_of(lib, member):
+    """The component a linked piece (library file name, archive member stem)
+    is of, or None."""
+    if lib in {"libstdc++.a", "libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"}:
+        return GCC
+    if lib in {"libpthread.a", "libwinpthread.a"}:
+        return WINPTHREADS
+    if lib == "libmingwex.a" and member in GDTOA:
+        return GAY
+    if lib == "crt2.o" or (lib.startswith("lib") and lib.endswith(".a")):
+        return MINGW
+    return None
 
 
 def fail(why):
@@ -154,8 +158,10 @@ def linked(map_text):
     return pieces
 
 
+@functools.lru_cache(maxsize=None)
 def copyright_file(path):
-    """The copyright file of the Debian package that installed path."""
+    """The copyright file of the Debian package that installed path, asked
+    once for each library, however many of its members the link took."""
     try:
         res = subprocess.run(["dpkg-query", "-S", os.path.realpath(path)],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -173,11 +179,11 @@ def copyright_file(path):
 def notices(pieces, version):
     found = {}
     for path, lib, member in sorted(pieces):
-        owners = [k for k, c in enumerate(COMPONENTS) if c[2](lib, member)]
-        if not owners:
+        owner = component_of(lib, member)
+        if owner is None:
             fail(f"the link took {lib}" + (f" ({member})" if member else "") +
                  ", and no notice is known for it: add its component to packaging/notices.py")
-        entry = found.setdefault(owners[0], {"libs": set(), "docs": set()})
+        entry = found.setdefault(owner, {"libs": set(), "docs": set()})
         entry["libs"].add(lib)
         entry["docs"].add(copyright_file(path))
     title = f"Third-party notices for vettore {version} for Windows x86-64"
@@ -187,11 +193,11 @@ def notices(pieces, version):
            "inside it. Each is listed with its licence; the texts follow, as",
            "the toolchain that built the program gives them.", ""]
     for n, k in enumerate(sorted(found), 1):
-        name, licence, _, _ = COMPONENTS[k]
+        name, licence, _ = COMPONENTS[k]
         out += [f"{n}. {name}", f"   Licence: {licence}",
                 f"   Linked in from: {', '.join(sorted(found[k]['libs']))}", ""]
     for n, k in enumerate(sorted(found), 1):
-        name, _, _, texts = COMPONENTS[k]
+        name, _, texts = COMPONENTS[k]
         # Packages of one toolchain may ship the same file: once is enough.
         sources = {}
         for doc in sorted(found[k]["docs"]):

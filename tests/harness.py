@@ -13,6 +13,7 @@ import hashlib
 import os
 import re
 import shlex
+import shutil
 import signal
 import sys
 import subprocess
@@ -74,7 +75,6 @@ def native_tool(check, tool, opts, emulated):
     """The path of the Linux tool that the check needs, or None when the
     check cannot run, after saying why: the program under test runs under
     an emulator (emulated says what that hides), or the tool is missing."""
-    import shutil
     if opts.emulator:
         print(f"skipped: {check}: {emulated}")
         return None

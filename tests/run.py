@@ -5,9 +5,10 @@
     run.py --list (linux | windows)
 
 GROUP is one of: table, arguments, pipe, terminal, faults, huge, console,
-docs, version; --list names those that a build for the platform runs. Each group prints a line per check and closes with "N passed, N
-failed"; it exits 1 on any failure, and 77 (a skip, for CTest) when the
-group cannot run on the platform under test, after saying why. Every
+docs, version; --list names those that a build for the platform runs.
+Each group prints a line per check and closes with "N passed, N failed";
+it exits 1 on any failure, and 77 (a skip, for CTest) when the group
+cannot run on the platform under test, after saying why. Every
 program a check starts has a deadline and is ended on every path, and what
 is read from it is capped (harness.py): a broken program gives FAIL lines,
 not a hang.
@@ -403,19 +404,22 @@ def same_file(cmd, opts, checks):
 LOOP_TIMEOUT = 5
 
 
-def refused_on(cmd, opts, fd, answers):
-    """Runs cmd with the descriptor fd, which holds answers, as both its
-    input and its output: it must refuse with nothing read or written. The
-    problems, with what fd holds afterwards."""
-    res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd, stdout=fd)
+def refused_on(cmd, opts, fd_in, fd_out, held, answers):
+    """Runs cmd with fd_in as its input and fd_out as its output, one object
+    that holds answers: it must refuse with nothing read or written. held()
+    reads what the object holds afterwards. The problems."""
+    res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd_in, stdout=fd_out)
+    if opts.emulator and res.returncode == 1 and not res.stderr:
+        # Once in CI, Wine gave status 1 with no word at all and the object
+        # untouched, as when it does not start the program (the program
+        # itself never ends with status 1 in silence); never again in many
+        # tries. Once more, then.
+        print("note: Wine ended with status 1 and said nothing; trying once more")
+        res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd_in, stdout=fd_out)
     problems = outcome_problems(res, b"", 1, line_ends(SAME_FILE, opts.crlf))
-    os.set_blocking(fd, False)
-    try:
-        held = os.read(fd, len(answers) + MARGIN)
-    except BlockingIOError:
-        held = b""
-    if held != answers:
-        problems.append(f"it now holds {held[:200]!r}, not {answers!r}")
+    now = held()
+    if now != answers:
+        problems.append(f"it now holds {now[:200]!r}, not {answers!r}")
     return problems
 
 
@@ -426,6 +430,14 @@ def same_pipe(cmd, opts, checks, answers):
         print("skipped: one pipe as input and output: Windows gives a pipe no identity "
               "that its two ends share")
         return
+
+    def unread(fd):
+        os.set_blocking(fd, False)
+        try:
+            return os.read(fd, len(answers) + MARGIN)
+        except BlockingIOError:
+            return b""
+
     with tempfile.TemporaryDirectory() as tmp:
         fifo = os.path.join(tmp, "p")
         os.mkfifo(fifo)
@@ -433,24 +445,17 @@ def same_pipe(cmd, opts, checks, answers):
         try:
             os.write(fd, answers)
             checks.check("input and output one named pipe, as <> p >&0",
-                         refused_on(cmd, opts, fd, answers))
+                         refused_on(cmd, opts, fd, fd, lambda: unread(fd), answers))
         finally:
             os.close(fd)
     r, w = os.pipe()
     try:
         os.write(w, answers)
-        res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=r, stdout=w)
-        problems = outcome_problems(res, b"", 1, line_ends(SAME_FILE, opts.crlf))
-        os.close(w)
-        w = None
-        held = os.read(r, len(answers) + MARGIN)
-        if held != answers:
-            problems.append(f"the pipe now holds {held[:200]!r}, not {answers!r}")
-        checks.check("input the read end and output the write end of one pipe", problems)
+        checks.check("input the read end and output the write end of one pipe",
+                     refused_on(cmd, opts, r, w, lambda: unread(r), answers))
     finally:
         os.close(r)
-        if w is not None:
-            os.close(w)
+        os.close(w)
 
 
 def same_device(cmd, opts, checks, answers):
@@ -474,21 +479,10 @@ def same_device(cmd, opts, checks, answers):
         try:
             fd = os.open(device, os.O_RDWR)
             try:
-                res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd, stdout=fd)
-                if opts.emulator and res.returncode == 1 and not res.stderr:
-                    # Once in CI, Wine gave status 1 with no word at all and
-                    # the device untouched, as when it does not start the
-                    # program; never again in many tries. Once more, then.
-                    print(f"note: {name}: Wine ended with status 1 and said nothing; "
-                          "trying once more")
-                    res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd, stdout=fd)
-                problems = outcome_problems(res, b"", 1, line_ends(SAME_FILE, opts.crlf))
-                held = os.pread(fd, len(answers), 0)
+                checks.check(name, refused_on(cmd, opts, fd, fd,
+                                              lambda: os.pread(fd, len(answers), 0), answers))
             finally:
                 os.close(fd)
-            if held != answers:
-                problems.append(f"the device now begins {held!r}, not {answers!r}")
-            checks.check(name, problems)
         finally:
             subprocess.run([losetup, "--detach", device], timeout=30)
 
