@@ -37,11 +37,15 @@
 
 constexpr int MAXDIM = 10;
 
+// Where an answer stands in the run: only the first may follow a
+// byte-order mark.
+enum Posto { PRIMA_RISPOSTA, ALTRA_RISPOSTA };
+
 static int Check_Dim();
 static void Leggi_V(int n, int *v);
 static void Stampa_V(int n, const int *v);
-static bool Leggi_Risp(int *x, bool *oltre, bool primo);
-static void Scarta_Parola();
+static bool Leggi_Risp(long long *x, Posto posto);
+static bool Prendi_Numero(long long *x, Posto posto);
 static long long Prendi_Cifre();
 static bool Salta_Marca();
 static bool E_Spazio(int c);
@@ -59,9 +63,11 @@ static bool Metti_Buf(std::streambuf *out, std::string_view s);
 static void Prepara_Canali();
 static void Controlla_Canali();
 static void Chiudi_Canali();
-[[noreturn]] static void Termina_Errore(std::string_view perche, bool perso);
+[[noreturn]] static void Termina_Errore(std::string_view perche);
+[[noreturn]] static void Termina_Scrittura();
+static void Scrivi_Err(std::string_view riga);
 
-int main(int /*argc*/, char ** /*argv*/)
+int main()
 {
     Prepara_Canali();
     int v[MAXDIM];
@@ -74,34 +80,43 @@ int main(int /*argc*/, char ** /*argv*/)
 
 static int Check_Dim()
 {
-    int n = 0;
-    bool numero = false;
-    bool primo = true; // the run's first answer may follow a byte-order mark
+    long long n = 0;
+    bool ok = false;
+    Posto posto = PRIMA_RISPOSTA;
     do {
         Scrivi_Testo("Inserisci la dimensione dell'array: ");
-        numero = Leggi_Risp(&n, nullptr, primo);
-        primo = false;
-        if (numero && (n <= 0 || n > MAXDIM))
-            Scrivi_Testo("ERRORE: la dimensione dell'array non e' corretta!\n");
-    } while (!numero || n <= 0 || n > MAXDIM);
-    return n;
+        if (Leggi_Risp(&n, posto)) {
+            ok = n > 0 && n <= MAXDIM;
+            if (!ok)
+                Scrivi_Testo(
+                    "ERRORE: la dimensione dell'array non e' corretta!\n");
+        }
+        posto = ALTRA_RISPOSTA;
+    } while (!ok);
+    return static_cast<int>(n);
 }
 
 static void Leggi_V(int n, int *v)
 {
     for (int i = 0; i < n; i++) {
-        bool numero = false;
-        bool oltre = false;
+        long long x = 0;
+        bool ok = false;
         do {
             Scrivi_Testo("Inserisci l'elemento del vettore: ");
-            numero = Leggi_Risp(&v[i], &oltre, false);
-            if (numero && v[i] <= 0)
-                Scrivi_Testo("ERRORE: l'elemento dell'array deve essere "
-                             "strettamente positivo!\n");
-            if (numero && v[i] > 0 && oltre)
-                Scrivi_Testo(
-                    "ERRORE: l'elemento dell'array e' troppo grande!\n");
-        } while (!numero || v[i] <= 0 || oltre);
+            if (Leggi_Risp(&x, ALTRA_RISPOSTA)) {
+                // The line the answer calls for; none if it is accepted.
+                std::string_view errore;
+                if (x <= 0)
+                    errore = "ERRORE: l'elemento dell'array deve essere "
+                             "strettamente positivo!\n";
+                else if (x > INT_MAX)
+                    errore =
+                        "ERRORE: l'elemento dell'array e' troppo grande!\n";
+                Scrivi_Testo(errore);
+                ok = errore.empty();
+            }
+        } while (!ok);
+        v[i] = static_cast<int>(x);
     }
 }
 
@@ -117,47 +132,42 @@ static void Stampa_V(int n, const int *v)
     }
 }
 
-// Reads one answer. For a number it stores the value in *x and returns true;
-// a number beyond the range of int is stored as INT_MIN or INT_MAX, and *oltre
-// (where the caller gives one) says whether it was. For a word that is not a
-// number it stores nothing and returns false: the word is thrown away, up to
-// white space, with a line that says so. primo says that this is the run's
-// first answer, which may follow a byte-order mark. If the input ends first,
-// the run ends.
-static bool Leggi_Risp(int *x, bool *oltre, bool primo)
+// Reads one answer, for either question. For a number it stores in *x the
+// number as read, and returns true; the question tests its range. A word
+// that is not a number is a wrong answer at either question: it is thrown
+// away, up to white space, with the line that says so, and the result is
+// false. If the input ends first, the run ends.
+static bool Leggi_Risp(long long *x, Posto posto)
 {
-    if (primo && !Salta_Marca()) {
-        Scarta_Parola();
-        return false;
+    const bool numero = Prendi_Numero(x, posto);
+    if (!numero) {
+        Prendi_Finche<E_Parola>();
+        Scrivi_Testo("ERRORE: la risposta deve essere un numero intero!\n");
     }
+    return numero;
+}
+
+// Takes the white space before an answer and, if the answer is a number,
+// the number: true, with its value in *x. False, with *x as it was, if the
+// answer is a word instead; what is left of the word, a sign or a part of
+// a byte-order mark included, is left for the caller.
+static bool Prendi_Numero(long long *x, Posto posto)
+{
+    if (posto == PRIMA_RISPOSTA && !Salta_Marca())
+        return false;
     int c = Prendi_Finche<E_Spazio>();
     if (c == EOF)
-        Termina_Errore("vettore: l'input e' finito prima della risposta",
-                       false);
+        Termina_Errore("vettore: l'input e' finito prima della risposta");
     const bool meno = c == '-';
     if (c == '-' || c == '+') {
         std::cin.rdbuf()->sbumpc();
         c = Guarda_Car();
     }
-    if (!E_Cifra(c)) {
-        // The sign, if there was one, is gone with the rest of the word.
-        Scarta_Parola();
+    if (!E_Cifra(c))
         return false;
-    }
-    const long long m = meno ? -Prendi_Cifre() : Prendi_Cifre();
-    const bool fuori = m < INT_MIN || m > INT_MAX;
-    if (oltre != nullptr)
-        *oltre = fuori;
-    *x = fuori ? (m < 0 ? INT_MIN : INT_MAX) : static_cast<int>(m);
+    const long long m = Prendi_Cifre();
+    *x = meno ? -m : m;
     return true;
-}
-
-// Throws away what is left of a word that is not a number, up to white
-// space, and says so.
-static void Scarta_Parola()
-{
-    Prendi_Finche<E_Parola>();
-    Scrivi_Testo("ERRORE: la risposta deve essere un numero intero!\n");
 }
 
 // Takes the digits of a number, the first of them waiting in the input, and
@@ -233,11 +243,19 @@ static int Guarda_Car()
 // Takes characters while prendi accepts them and returns the first one it
 // does not, left in the input; EOF at the end of input. Once the input has
 // ended it stays ended, even on a terminal that would give more after a
-// Ctrl+D. Before a read that would have to wait for the user, what the
-// dialogue has written so far goes out, so the prompt is on the screen;
-// while answers are already waiting, output stays in its buffer. The stream
-// buffer tells how many characters can be had without waiting, so that
-// question is asked once for each of those runs, not for each character.
+// Ctrl+D. Before a read that may have to wait for the user, what the
+// dialogue has written so far goes out, so that the prompt is on the
+// screen; nothing is written while this takes characters, so once is
+// enough. The stream buffer tells how many characters can be had without
+// a wait, and the output stays in its buffer while there are any: with
+// libstdc++ on Linux that is what the buffer holds and what the system
+// says is waiting, so a file or a pipe of waiting answers is answered a
+// buffer of output at a time. With libstdc++ on Windows it is only what
+// the buffer holds, since that library asks the system only for a stream
+// opened in binary mode, which std::cin is not: output goes out each time
+// the input buffer has to be filled again. libc++ reads std::cin through
+// the C stream stdin and can never tell, so output goes out before every
+// read.
 template <bool (*prendi)(int)>
 static int Prendi_Finche()
 {
@@ -248,12 +266,14 @@ static int Prendi_Finche()
     constexpr int FINE_TESTO = EOF;
 #endif
     std::streambuf *in = std::cin.rdbuf();
+    bool svuotato = false;
     try {
         while (!std::cin.eof()) {
             std::streamsize pronti = in->in_avail();
             if (pronti <= 0) {
-                if (!Svuota_Out())
-                    Termina_Errore({}, true);
+                if (!svuotato && !Svuota_Out())
+                    Termina_Scrittura();
+                svuotato = true;
                 pronti = 1;
             }
             do {
@@ -280,8 +300,7 @@ static int Tratta_Fine()
 {
     if (std::cin.bad() || std::ferror(stdin))
         Termina_Errore("vettore: errore di lettura, l'input e' finito prima "
-                       "della risposta",
-                       false);
+                       "della risposta");
     std::cin.setstate(std::ios::eofbit);
     return EOF;
 }
@@ -289,7 +308,7 @@ static int Tratta_Fine()
 static void Scrivi_Testo(std::string_view s)
 {
     if (!Metti_Buf(std::cout.rdbuf(), s))
-        Termina_Errore({}, true);
+        Termina_Scrittura();
 }
 
 // Sends out what standard output holds. False if a write failed, now or
@@ -317,9 +336,9 @@ static void Prepara_Canali()
     // the stream, and libstdc++'s sync_with_stdio below flushes stdout.
     (void)std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     // With libstdc++, std::cin and std::cout get stream buffers of their own
-    // on the descriptors instead of stdio's: reads and writes go to the system
-    // a buffer at a time, and the input buffer can tell whether an answer is
-    // already waiting. libc++ keeps reading and writing through stdio.
+    // on the descriptors instead of stdio's, and read and write the system a
+    // buffer at a time (what the input buffer can tell is in Prendi_Finche).
+    // libc++ keeps reading and writing through stdio.
     std::ios::sync_with_stdio(false);
 #ifdef SIGPIPE
     // A reader that went away is a failed write, reported like any other.
@@ -338,13 +357,16 @@ static void Prepara_Canali()
     Controlla_Canali();
 }
 
-// One file or one pipe as both input and output would have the program read
-// its own output as answers, or write over the answers it has yet to read:
-// that is refused before anything is read or written. One object is one
-// identity, the same device and inode, whatever the names or descriptors it
-// was opened by. A terminal, /dev/null and other character devices, and a
-// socket, keep what goes in apart from what comes out: the same one on both
-// sides is ordinary use.
+// One object as both input and output, where what is read and what is
+// written are one store of bytes, would have the program read its own
+// output as answers, or write over the answers it has yet to read: that is
+// refused before anything is read or written. Such a store is a file or a
+// pipe, known by its device and inode whatever the names or descriptors it
+// was opened by, or a block device, known by the device it is, whatever the
+// node it was opened through. A terminal and the other character devices,
+// a socket, and the descriptors with no store of their own (an eventfd, say,
+// whose kind all share one inode) keep what goes in apart from what comes
+// out: the same one on both sides is ordinary use.
 static void Controlla_Canali()
 {
 #ifdef _WIN32
@@ -367,14 +389,16 @@ static void Controlla_Canali()
 #else
     struct stat a = {};
     struct stat b = {};
-    const bool stesso = fstat(STDIN_FILENO, &a) == 0 &&
-                        fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev &&
-                        a.st_ino == b.st_ino && !S_ISCHR(a.st_mode) &&
-                        !S_ISSOCK(a.st_mode);
+    const bool noti =
+        fstat(STDIN_FILENO, &a) == 0 && fstat(STDOUT_FILENO, &b) == 0;
+    const bool file = (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) &&
+                      a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const bool disco =
+        S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev;
+    const bool stesso = noti && (file || disco);
 #endif
     if (stesso)
-        Termina_Errore("vettore: l'input e l'output sono lo stesso file",
-                       false);
+        Termina_Errore("vettore: l'input e l'output sono lo stesso file");
 }
 
 // The dialogue is complete. What was read ahead of the last answer goes back
@@ -392,26 +416,37 @@ static void Chiudi_Canali()
         // whose read-ahead this seek gives back to the file.
         (void)std::fseek(stdin, 0, SEEK_CUR);
     if (!Svuota_Out())
-        Termina_Errore({}, true);
+        Termina_Scrittura();
 }
 
-// Ends the run as a failure: a line on standard error for the reason, one
-// more if output was lost, and the exit status 1. The dialogue written so far
-// goes out first, unless a write has failed already: the stream buffer may
-// then still hold bytes that did get out, and nothing may follow them. For
-// the same reason the run ends without the runtime's own flush of standard
-// output.
-[[noreturn]] static void Termina_Errore(std::string_view perche, bool perso)
+// Ends the run as a failure, for the reason given: the dialogue written so
+// far goes out, the reason goes on standard error as a line, and the exit
+// status is 1. If the dialogue cannot be written, a second line says so.
+[[noreturn]] static void Termina_Errore(std::string_view perche)
 {
-    if (!perso)
-        perso = !Svuota_Out();
-    std::streambuf *err = std::cerr.rdbuf();
-    if (!perche.empty()) {
-        Metti_Buf(err, perche);
-        Metti_Buf(err, "\n");
-    }
-    if (perso)
-        Metti_Buf(err, "vettore: errore di scrittura sullo standard output\n");
-    err->pubsync();
+    const bool scritto = Svuota_Out();
+    Scrivi_Err(perche);
+    if (!scritto)
+        Termina_Scrittura();
     std::_Exit(EXIT_FAILURE);
+}
+
+// Ends the run as a failure because standard output could not be written:
+// a line on standard error, and the exit status 1. Nothing more is written
+// to standard output: its stream buffer may still hold bytes that did get
+// out, and nothing may follow them. For the same reason the run ends
+// without the runtime's own flush of standard output.
+[[noreturn]] static void Termina_Scrittura()
+{
+    Scrivi_Err("vettore: errore di scrittura sullo standard output");
+    std::_Exit(EXIT_FAILURE);
+}
+
+// A line on standard error, sent at once.
+static void Scrivi_Err(std::string_view riga)
+{
+    std::streambuf *err = std::cerr.rdbuf();
+    Metti_Buf(err, riga);
+    Metti_Buf(err, "\n");
+    err->pubsync();
 }

@@ -13,7 +13,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Windows keeps its shared user data at one fixed address, 0x7ffe0000.
+# Debian's Wine has no preloader to reserve that address before anything
+# else can take it, and Linux puts the heap of Wine's own loader at a
+# random place, now and then right there: Wine then cannot start the
+# program, and exits with status 1 and one line on its error channel.
+# Without address randomization for Wine's own process (setarch -R), the
+# heap always starts well below. What the Windows program sees is Wine's
+# layout either way.
 find_program(WINE NAMES wine64 wine PATHS /usr/lib/wine)
-if(WINE)
+find_program(SETARCH setarch)
+if(WINE AND SETARCH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${SETARCH} -R ${WINE})
+elseif(WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
 endif()

@@ -1,5 +1,6 @@
-# Run by cpack's External generator on the staged install: packs it as
-# the release archive, with packaging/pack.py (python: see cpack.cmake).
+# Run by cpack's External generator on the staged install: packs it as the
+# release archive, with packaging/pack.py (python: see cpack.cmake), and on
+# Linux as the RPM too, with rpmbuild and packaging/rpm/vettore.spec.in.
 set(archive ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME})
 if(CPACK_VETTORE_ARCHIVE STREQUAL "zip")
   string(APPEND archive .zip)
@@ -12,3 +13,32 @@ execute_process(
           --top ${CPACK_PACKAGE_FILE_NAME} ${CPACK_TEMPORARY_DIRECTORY} ${archive}
   COMMAND_ERROR_IS_FATAL ANY)
 set(CPACK_EXTERNAL_BUILT_PACKAGES ${archive})
+if(NOT CPACK_VETTORE_RPM_ARCH)
+  return()
+endif()
+
+find_program(rpmbuild rpmbuild)
+if(NOT rpmbuild)
+  message(FATAL_ERROR "The RPM needs rpmbuild (Debian's package rpm).")
+endif()
+# The spec's Summary begins with a capital, as RPM's do; its description
+# has blank lines where Debian's has a dot.
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 first)
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
+string(TOUPPER "${first}" first)
+set(VETTORE_RPM_SUMMARY "${first}${rest}")
+string(REPLACE "\n.\n" "\n\n" VETTORE_RPM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(top ${CPACK_TOPLEVEL_DIRECTORY}/rpm)
+file(REMOVE_RECURSE ${top})
+configure_file(${CPACK_VETTORE_SOURCE_DIR}/packaging/rpm/vettore.spec.in
+               ${top}/vettore.spec @ONLY)
+execute_process(
+  COMMAND ${rpmbuild} -bb --quiet --target ${CPACK_VETTORE_RPM_ARCH}
+          --define "_topdir ${top}" --define "stage ${CPACK_TEMPORARY_DIRECTORY}"
+          ${top}/vettore.spec
+  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
+set(rpm ${top}/RPMS/${CPACK_VETTORE_RPM_ARCH}/${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_VETTORE_RELEASE}.${CPACK_VETTORE_RPM_ARCH}.rpm)
+if(failed OR NOT EXISTS ${rpm})
+  message(FATAL_ERROR "rpmbuild did not make ${rpm}:\n${out}")
+endif()
+list(APPEND CPACK_EXTERNAL_BUILT_PACKAGES ${rpm})

@@ -35,3 +35,21 @@ foreach(part IN LISTS parts)
   list(APPEND CPACK_INSTALL_CMAKE_PROJECTS
        ${CPACK_VETTORE_BINARY_DIR} vettore ${part} /)
 endforeach()
+
+# The manual page and the Debian package's changelog go in gzipped: without
+# gzip the build installed the page as it is, and left the changelog out.
+if(CPACK_VETTORE_ARCHIVE STREQUAL "tar-gz" AND NOT CPACK_VETTORE_GZIP)
+  message(FATAL_ERROR
+    "The Linux packages need gzip for the manual page and the Debian "
+    "changelog, and the build found none. Install gzip and configure the "
+    "build again.")
+endif()
+
+if(CPACK_GENERATOR STREQUAL "DEB")
+  # dpkg-shlibdeps reads the libraries, and their Debian symbols files, of
+  # the processor that the program is built for: for another one than the
+  # machine's own, dpkg must know that processor as a foreign architecture
+  # with the program's libraries installed for it (dpkg --add-architecture
+  # arm64; apt-get install libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64).
+  set(ENV{DEB_HOST_ARCH} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+endif()

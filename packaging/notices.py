@@ -3,78 +3,69 @@
 
     notices.py --map MAP --version VERSION OUT
 
-MAP is the linker's map of the build that is packed. Every library or
-object the link took code from must belong to a component below; each
-component's licence texts are taken from the copyright file of the Debian
-package that installed that library (dpkg-query -S), never kept here, so
-that a change in the toolchain or in what is linked changes the notices.
-OUT is ASCII with CR LF line ends. Exits 1, writing nothing, if a linked
-library belongs to no known component, or a text cannot be found.
+MAP is the linker's map of the build that is packed. Every archive member
+and object the link took must be known here by the source it was built
+from; each is given under the licence that the copyright file of the
+Debian package that installed it (dpkg-query -S) gives for that source,
+paragraph by paragraph, and the texts are taken from those files, never
+kept here, so that a change in the toolchain or in what is linked changes
+the notices. Each component is named with its version and the Debian
+package, as dpkg reports them. OUT is ASCII with CR LF line ends. Exits 1,
+writing nothing, if a linked piece is not known, or a text cannot be found.
 """
 
 import argparse
+import fnmatch
 import functools
 import os
 import re
 import subprocess
 import sys
 
-# The members of libmingwex.a that come from David M. Gay's gdtoa, and the
-# printf of mingw-w64 built on it.
+# Where the members of the mingw-w64 libraries come from, in the sources of
+# mingw-w64, as its Makefile.am builds them: libmingw32 from crt/ alone, the
+# import libraries from their .def files, winpthreads from its src/. For
+# libmingwex and the extras of libmsvcrt, the folder of each member the link
+# may take; a member not listed fails the notices, to be looked up and added.
+CRT = "mingw-w64-crt"
 GDTOA = {"arithchk", "dmisc", "dtoa", "g__fmt", "g_dfmt", "g_ffmt", "g_xfmt", "gdtoa",
          "gethex", "gmisc", "hd_init", "hexnan", "misc", "qnan", "smisc", "strtodg",
-         "strtodnrp", "strtof", "strtopx", "sum", "ulp", "mingw_pformat"}
-
-# What is known, in the order the notices give it: a component's name, its
-# licence, and the texts to give from the copyright file, each as a function
-# of that file's text. component_of() says which component a linked piece is
-# of.
-
-
-def gcc_texts(text):
-    return [section(text, "GCC is Copyright", "Files that have exception clauses"),
-            section(text, "The following runtime libraries are licensed",
-                    "The libbacktrace library"),
-            section(text, "GCC RUNTIME LIBRARY EXCEPTION", "libquadmath/"),
-            common_licence(text, "GPL-3")]
+         "strtodnrp", "strtof", "strtopx", "sum", "ulp"}
+FOLDERS = {
+    "stdio": {"mingw_pformat", "mingw_vsnprintf", "mingw_vsprintf", "mingw_vfprintf",
+              "mingw_snprintf", "mingw_sprintf", "fopen64", "fseeko64", "ftello64",
+              "lseek64", "acrt_iob_func"},
+    "misc": {"btowc", "mingw_matherr", "wctob", "wctype", "strnlen", "wcsnlen", "wcrtomb",
+             "mbrtowc", "__p__fmode", "__p__commode", "__p__acmdln", "invalid_parameter_handler",
+             "mingw_get_codepage", "mb_wc_common"},
+    "secapi": {"rand_s"},
+}
 
 
-def mingw_texts(text):
-    return [dep5(text, files="*")]
-
-
-def gdtoa_texts(text):
-    return [dep5(text, files="mingw-w64-crt/gdtoa/*"),
-            dep5(text, files="mingw-w64-crt/gdtoa/qnan.c")]
-
-
-def winpthreads_texts(text):
-    return [dep5(text, files="mingw-w64-libraries/winpthreads/*")]
-
-
-GCC, MINGW, GAY, WINPTHREADS = range(4)
-COMPONENTS = [
-    ("GCC runtime libraries: libstdc++, libgcc and libgcc_eh",
-     "GPL-3.0-or-later with the GCC Runtime Library Exception, version 3.1", gcc_texts),
-    ("the mingw-w64 runtime: libmingw32, libmingwex, the start-up code and the "
-     "import libraries", "ZPL-2.1", mingw_texts),
-    ("gdtoa, by David M. Gay, and mingw_pformat built on it, inside libmingwex",
-     "the Lucent and David M. Gay permission notices", gdtoa_texts),
-    ("winpthreads: libpthread", "Expat (MIT)", winpthreads_texts),
-]
-
-
-def component_of(lib, member):
-    """The component a linked piece (library file name, archive member stem)
-    is of, or None."""
-    if lib in {"libstdc++.a", "libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"}:
-        return GCC
+def source_of(lib, member):
+    """The path, in the sources of its package, of what a linked piece (a
+    library's file name, an archive member's stem) was built from; a GCC
+    piece is given by its runtime library. None if it is not known."""
+    if lib == "libstdc++.a":
+        return "libstdc++-v3"
+    if lib in {"libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"}:
+        return "libgcc"
+    if lib == "crt2.o":
+        return f"{CRT}/crt/crtexe.c"
+    if lib == "libmingw32.a":
+        return f"{CRT}/crt/{member}.c"
     if lib in {"libpthread.a", "libwinpthread.a"}:
-        return WINPTHREADS
-    if lib == "libmingwex.a" and member in GDTOA:
-        return GAY
-    if lib == "crt2.o" or (lib.startswith("lib") and lib.endswith(".a")):
-        return MINGW
+        return f"mingw-w64-libraries/winpthreads/src/{member}.c"
+    if lib in {"libmingwex.a", "libmsvcrt.a"}:
+        if member in GDTOA:
+            return f"{CRT}/gdtoa/{member}.c"
+        for folder, members in FOLDERS.items():
+            if member in members:
+                return f"{CRT}/{folder}/{member}.c"
+    name = lib[:-2] if lib.startswith("lib") and lib.endswith(".a") else None
+    if name and re.fullmatch(re.escape(name) + r"(?:_def)?(?:h|t|s\d+)", member):
+        # An import stub of a DLL, made by dlltool from the DLL's .def file.
+        return f"{CRT}/lib-common/{name[3:]}.def"
     return None
 
 
@@ -102,30 +93,7 @@ def common_licence(text, name):
     if path not in text:
         fail(f"the copyright file does not name {path}")
     with open(path, encoding="ascii") as f:
-        return f"The text of {name}, from {path}:\n\n" + f.read().strip("\n")
-
-
-def dep5(text, files):
-    """The paragraph of a machine-readable copyright file for files, as
-    Copyright and License, with the licence's text from a paragraph of its
-    own where the paragraph gives only its name."""
-    paragraphs = [dict(fields(p)) for p in re.split(r"\n\s*\n", text)]
-    found = [p for p in paragraphs if p.get("Files", "").split("\n")[0].strip() == files]
-    if not found:
-        fail(f"no paragraph for {files} in the copyright file")
-    p = found[0]
-    licence = p.get("License", "")
-    name, _, body = licence.partition("\n")
-    if not body.strip():
-        own = [q for q in paragraphs if "Files" not in q
-               and q.get("License", "").split("\n")[0].strip() == name.strip()]
-        if not own:
-            fail(f"no text for the licence {name} in the copyright file")
-        body = own[0]["License"].partition("\n")[2]
-    body = "\n".join("" if line.strip() == "." else line[1:] for line in body.split("\n"))
-    head = "Files: " + " ".join(p["Files"].split()) + "\n"
-    return head + "Copyright: " + p.get("Copyright", "") + "\nLicense: " + name.strip() + \
-        "\n\n" + body.strip("\n")
+        return f"The text of {name}:\n\n" + f.read().strip("\n")
 
 
 def fields(paragraph):
@@ -141,6 +109,40 @@ def fields(paragraph):
     return out
 
 
+def dep5_paragraphs(text):
+    return [dict(fields(p)) for p in re.split(r"\n\s*\n", text)]
+
+
+def dep5_paragraphs_for(paragraphs, path):
+    """The paragraphs of a machine-readable copyright file that cover path,
+    each with its pattern that does: the last one whose Files patterns match
+    it, as the format says, and any other that names path itself, since that
+    one states its licence for that very file."""
+    matches = [(p, pattern) for p in paragraphs for pattern in p.get("Files", "").split()
+               if fnmatch.fnmatchcase(path, pattern)]
+    if not matches:
+        fail(f"no paragraph of the copyright file covers {path}")
+    last = matches[-1]
+    return [m for m in matches[:-1] if m[1] == path and m[0] is not last[0]] + [last]
+
+
+def dep5_text(paragraphs, p, patterns):
+    """A paragraph as its Files patterns that cover what is linked, its
+    Copyright and its License, with the licence's text from a paragraph of
+    its own where the paragraph gives only its name."""
+    name, _, body = p.get("License", "").partition("\n")
+    if not body.strip():
+        own = [q for q in paragraphs if "Files" not in q
+               and q.get("License", "").split("\n")[0].strip() == name.strip()]
+        if not own:
+            fail(f"no text for the licence {name} in the copyright file")
+        body = own[0]["License"].partition("\n")[2]
+    body = "\n".join("" if line.strip() == "." else line[1:] for line in body.split("\n"))
+    copyright_ = "\n           ".join(line.strip() for line in p.get("Copyright", "").split("\n"))
+    return ("Files: " + " ".join(sorted(patterns)) + "\nCopyright: " + copyright_ +
+            "\nLicense: " + name.strip() + "\n\n" + body.strip("\n"))
+
+
 def linked(map_text):
     """What the link took: (path, library file name, member stem) for each
     archive member it included and each object file it loaded on its own;
@@ -149,7 +151,8 @@ def linked(map_text):
     # Only the list of included members starts such lines at their first
     # column; the memory map indents them.
     for path, member in re.findall(r"^(/\S+?\.a)\(([^)]+)\)$", map_text, re.M):
-        stem = re.sub(r"\.(o|obj)$", "", member).split("-", 1)[-1]
+        # Less the prefix that automake gives the objects of a library.
+        stem = re.sub(r"^\w*?_(?:a|la)-", "", re.sub(r"\.(o|obj)$", "", member))
         pieces.add((path, os.path.basename(path), stem))
     for path in re.findall(r"^LOAD (/\S+\.o)$", map_text, re.M):
         pieces.add((path, os.path.basename(path), ""))
@@ -159,9 +162,9 @@ def linked(map_text):
 
 
 @functools.lru_cache(maxsize=None)
-def copyright_file(path):
-    """The copyright file of the Debian package that installed path, asked
-    once for each library, however many of its members the link took."""
+def package_of(path):
+    """(name, version) of the Debian package that installed path, asked once
+    for each library, however many of its members the link took."""
     try:
         res = subprocess.run(["dpkg-query", "-S", os.path.realpath(path)],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -169,45 +172,158 @@ def copyright_file(path):
         fail("needs dpkg-query: the texts come from the toolchain's Debian packages")
     if res.returncode != 0:
         fail(f"no Debian package holds {path}: {res.stderr.strip()}")
-    package = res.stdout.split(":", 1)[0].strip()
+    name = res.stdout.split(":", 1)[0].strip()
+    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", name],
+                             stdout=subprocess.PIPE, text=True).stdout.strip()
+    return name, version
+
+
+@functools.lru_cache(maxsize=None)
+def copyright_text(package):
     doc = f"/usr/share/doc/{package}/copyright"
     if not os.path.isfile(doc):
         fail(f"{package} has no {doc}")
-    return doc
+    with open(doc, encoding="utf-8") as f:
+        return f.read()
+
+
+def upstream(version):
+    """The upstream version in a Debian version: 12.2.0 in 12.2.0-14+b1."""
+    return version.split(":")[-1].split("-")[0].split("+")[0]
+
+
+def gcc_texts(text, libraries):
+    return [section(text, "GCC is Copyright", "Files that have exception clauses"),
+            "GCC's copyright file lists " + " and ".join(libraries) + " among the "
+            "runtime libraries that are licensed under the terms of the GNU General "
+            "Public License (v3 or later) with version 3.1 of the GCC Runtime Library "
+            "Exception; crtbegin.o and crtend.o are built from gcc/crtstuff.c, part of "
+            "libgcc there.",
+            section(text, "GCC RUNTIME LIBRARY EXCEPTION", "libquadmath/"),
+            common_licence(text, "GPL-3")]
+
+
+def wrap(words, width=72, indent="     "):
+    lines, line = [], indent
+    for word in words:
+        if len(line) + len(word) + 1 > width and line.strip():
+            lines.append(line.rstrip())
+            line = indent
+        line += word + " "
+    lines.append(line.rstrip())
+    return lines
+
+
+def pieces_line(parts):
+    """'libmingw32.a: a, b; crt2.o' for {library: [members]}; a DLL's import
+    stubs are counted, not named."""
+    out = []
+    for lib, members in sorted(parts.items()):
+        stubs = {m for m in members if source_of(lib, m).endswith(".def")}
+        named = sorted(members - stubs - {""})
+        if stubs:
+            named.append(f"the import stubs of {len(stubs)} functions of "
+                         f"{lib[3:-2].upper()}.dll")
+        out.append(f"{lib}: {', '.join(named)}" if named else lib)
+    return "; ".join(out)
 
 
 def notices(pieces, version):
+    # package -> {"version", "paragraphs": {key: {"text", "parts": {lib: members}}}}
     found = {}
     for path, lib, member in sorted(pieces):
-        owner = component_of(lib, member)
-        if owner is None:
+        source = source_of(lib, member)
+        if source is None:
             fail(f"the link took {lib}" + (f" ({member})" if member else "") +
-                 ", and no notice is known for it: add its component to packaging/notices.py")
-        entry = found.setdefault(owner, {"libs": set(), "docs": set()})
-        entry["libs"].add(lib)
-        entry["docs"].add(copyright_file(path))
+                 ", whose source is not known: add it to packaging/notices.py")
+        package, package_version = package_of(path)
+        entry = found.setdefault(package, {"version": package_version, "parts": {}})
+        if source in ("libstdc++-v3", "libgcc"):
+            covers = [(source, source)]
+        else:
+            covers = [(" ".join(p["Files"].split()), pattern) for p, pattern in
+                      dep5_paragraphs_for(dep5_paragraphs(copyright_text(package)), source)]
+        for key, pattern in covers:
+            parts = entry["parts"].setdefault(key, {})
+            parts.setdefault(lib, set()).add(member)
+            entry.setdefault("patterns", {}).setdefault(key, set()).add(pattern)
+    if not any(p.startswith("gcc") or p.startswith("g++") for p in found):
+        fail("the link took nothing of GCC's runtime, which every program carries")
+
+    # One component for each upstream project: GCC's packages together.
+    components = {}
+    for package, entry in sorted(found.items()):
+        project = "GCC" if "gcc" in package or "g++" in package else "mingw-w64"
+        c = components.setdefault(project, {"packages": [], "parts": {}, "texts": []})
+        c["packages"].append(f"{package} {entry['version']}")
+        c["version"] = upstream(entry["version"])
+        for key, parts in entry["parts"].items():
+            for lib, members in parts.items():
+                c["parts"].setdefault(key, {}).setdefault(lib, set()).update(members)
+            c.setdefault("patterns", {}).setdefault(key, set()).update(entry["patterns"][key])
+        c.setdefault("sources", []).append(package)
+    for c in components.values():
+        # Packages of one toolchain may ship the same file: once is enough.
+        c["sources"] = sorted(c["sources"], key=lambda p: copyright_text(p))
+        first = copyright_text(c["sources"][0])
+        if any(copyright_text(p) != first for p in c["sources"]):
+            fail(f"the packages {', '.join(c['sources'])} have different copyright files")
+
     title = f"Third-party notices for vettore {version} for Windows x86-64"
     out = [title, "=" * len(title), "",
            "vettore.exe is the vettore program, under the MIT licence (see",
-           "LICENSE.txt), linked with parts of the components below, which go",
-           "inside it. Each is listed with its licence; the texts follow, as",
-           "the toolchain that built the program gives them.", ""]
-    for n, k in enumerate(sorted(found), 1):
-        name, licence, _ = COMPONENTS[k]
-        out += [f"{n}. {name}", f"   Licence: {licence}",
-                f"   Linked in from: {', '.join(sorted(found[k]['libs']))}", ""]
-    for n, k in enumerate(sorted(found), 1):
-        name, _, texts = COMPONENTS[k]
-        # Packages of one toolchain may ship the same file: once is enough.
-        sources = {}
-        for doc in sorted(found[k]["docs"]):
-            with open(doc, encoding="utf-8") as f:
-                sources.setdefault(f.read(), []).append(doc)
-        for text, docs in sources.items():
-            out += ["", "-" * 72, f"{n}. {name}", f"   From {' and '.join(docs)}", "-" * 72, ""]
-            out += ["\n\n".join(texts(text)), ""]
+           "LICENSE.txt), statically linked with parts of the runtime libraries",
+           "below. The parts listed here, and no others, are inside vettore.exe,",
+           "each under the licence that covers the source it was built from. The",
+           "texts follow, from the copyright files of the Debian packages that",
+           "built the program.", ""]
+    texts = []
+    for n, (project, c) in enumerate(sorted(components.items()), 1):
+        out.append(f"{n}. {project} {c['version']}")
+        out += wrap(f"From the Debian packages {', '.join(c['packages'])}.".split(" "),
+                    indent="   ")
+        text = copyright_text(c["sources"][0])
+        if project == "GCC":
+            libs = sorted(k for k in c["parts"])
+            out += ["   Licence: GPL-3.0-or-later with the GCC Runtime Library "
+                    "Exception, version 3.1"]
+            for key in libs:
+                out += [f"   {key}:"] + wrap(pieces_line(c["parts"][key]).split(" "))
+            body = gcc_texts(text, libs)
+        else:
+            paragraphs = dep5_paragraphs(text)
+            body = []
+            for key in sorted(c["parts"], key=lambda k: (k != "*", k)):
+                p = next(q for q in paragraphs if " ".join(q.get("Files", "").split()) == key)
+                licence = p["License"].split("\n")[0].strip()
+                patterns = c["patterns"][key]
+                out += wrap(f"{licence}, for {', '.join(sorted(patterns))}:".split(" "),
+                            indent="   ")
+                out += wrap(pieces_line(c["parts"][key]).split(" "))
+                body.append(dep5_text(paragraphs, p, patterns))
+            if any("winpthreads" in k for k in c["parts"]):
+                # winpthreads' own header says that parts of the library come
+                # from Lockless Inc.'s code, under the licence Debian gives for
+                # that header: the library's members above carry it too.
+                header = "mingw-w64-libraries/winpthreads/include/pthread.h"
+                p, pattern = dep5_paragraphs_for(paragraphs, header)[-1]
+                licence = p["License"].split("\n")[0].strip()
+                out += [f"   {licence}: winpthreads says in its pthread.h that parts of the",
+                        "     library derive from the Lockless Inc. code this covers, so the",
+                        "     libpthread.a members above carry it too."]
+                body.append(dep5_text(paragraphs, p, {pattern}))
+        out.append("")
+        texts.append((n, project, c, body))
+    for n, project, c, body in texts:
+        out += ["", "-" * 72, f"{n}. {project} {c['version']}",
+                *wrap(("From the copyright file of the Debian package" +
+                       ("s " if len(c["sources"]) > 1 else " ") +
+                       " and ".join(c["sources"]) + ", the same in each"
+                       * (len(c["sources"]) > 1)).split(" "), indent="   "),
+                "-" * 72, ""]
+        out += ["\n\n".join(body), ""]
     result = "\n".join(out).rstrip("\n") + "\n"
-    bad = sorted({c for c in result if ord(c) > 127})
+    bad = sorted({ch for ch in result if ord(ch) > 127})
     if bad:
         fail(f"the notices hold characters that are not ASCII: {''.join(bad)!r}")
     return result

@@ -4,6 +4,7 @@ byte, whoever makes it, wherever and whenever.
 
     pack.py (--tar-gz | --zip) --mtime EPOCH --top NAME STAGE ARCHIVE
     pack.py --deb PACKAGE
+    pack.py --rpm-changelog CHANGELOG
 
 Every file and folder under STAGE goes in under the folder NAME, in the
 order of their names, owned by root, with the mode 755 for folders and for
@@ -13,12 +14,23 @@ in UTC) as the time of each. The gzip header holds no name and no time.
 With --deb, the members of a Debian package that cpack has made get the
 mode 644 and the owner root in its ar headers, as dpkg-deb gives them:
 cpack takes their modes from the files it wrote, that is from the umask.
+Its Installed-Size is made what dpkg-gencontrol computes, from the sizes
+of the files the package installs: cpack adds up the space they and their
+folders take on the disk of whoever packs, which differs from one
+filesystem to the next.
+
+With --rpm-changelog, the entries of a Debian changelog are printed as the
+body of an RPM spec's %changelog, newest first, so that both packages tell
+the same history from one file.
 """
 
 import argparse
+import email.utils
 import gzip
 import io
+import math
 import os
+import re
 import sys
 import tarfile
 import time
@@ -86,27 +98,117 @@ def zip_(items, mtime, archive):
                 z.writestr(info, read(path), compresslevel=9)
 
 
+def gzip_bytes(data):
+    """data gzipped with the best compression, no name and no time."""
+    out = io.BytesIO()
+    with gzip.GzipFile(filename="", mode="wb", compresslevel=9, fileobj=out, mtime=0) as gz:
+        gz.write(data)
+    return out.getvalue()
+
+
+def ar_members(data, package):
+    """(header, body) of each member of the ar archive data."""
+    if data[:8] != b"!<arch>\n":
+        sys.exit(f"pack.py: {package} is not an ar archive")
+    members, at = [], 8
+    while at < len(data):
+        header = data[at:at + 60]
+        if len(header) != 60 or header[58:60] != b"`\n":
+            sys.exit(f"pack.py: {package}: a broken ar header at byte {at}")
+        size = int(header[48:58])
+        members.append((bytearray(header), data[at + 60:at + 60 + size]))
+        at += 60 + size + size % 2
+    return members
+
+
+def installed_size(data_tar):
+    """Installed-Size as dpkg-gencontrol computes it: each file in KiB,
+    rounded up, a hard link once, and one for each folder (the top one
+    included) and other object."""
+    size = 1
+    with tarfile.open(fileobj=io.BytesIO(data_tar)) as tar:
+        for m in tar.getmembers():
+            if m.name in (".", "./"):
+                continue
+            if m.isreg():
+                size += math.ceil(m.size / 1024)
+            elif m.issym():
+                size += math.ceil(len(m.linkname.encode()) / 1024)
+            elif not m.islnk():
+                size += 1
+    return size
+
+
+def with_installed_size(control_tar, size):
+    """The control archive again, its control file giving size."""
+    out = io.BytesIO()
+    with tarfile.open(fileobj=io.BytesIO(control_tar)) as old, \
+            tarfile.open(fileobj=out, mode="w", format=tarfile.GNU_FORMAT) as new:
+        for m in old.getmembers():
+            body = old.extractfile(m).read() if m.isreg() else None
+            if m.name in ("./control", "control"):
+                body, n = re.subn(rb"(?m)^Installed-Size: \d+$",
+                                  f"Installed-Size: {size}".encode(), body)
+                if n != 1:
+                    sys.exit("pack.py: the control file has no Installed-Size")
+                m.size = len(body)
+            new.addfile(m, io.BytesIO(body) if body is not None else None)
+    return out.getvalue()
+
+
 def fix_deb(package):
-    """Rewrites the owner and mode of each member in the ar headers."""
-    with open(package, "r+b") as f:
-        data = bytearray(f.read())
-        if data[:8] != b"!<arch>\n":
-            sys.exit(f"pack.py: {package} is not an ar archive")
-        at = 8
-        while at < len(data):
-            header = data[at:at + 60]
-            if len(header) != 60 or header[58:60] != b"`\n":
-                sys.exit(f"pack.py: {package}: a broken ar header at byte {at}")
-            size = int(header[48:58])
-            data[at + 28:at + 48] = b"0".ljust(6) + b"0".ljust(6) + b"100644".ljust(8)
-            at += 60 + size + size % 2
-        f.seek(0)
-        f.write(data)
+    """Rewrites the owner and mode of each member in the ar headers, and
+    the Installed-Size of the control file."""
+    with open(package, "rb") as f:
+        members = ar_members(f.read(), package)
+    bodies = {bytes(h[:16]).decode().strip().rstrip("/"): b for h, b in members}
+    data_tar = next((b for name, b in bodies.items() if name.startswith("data.tar")), None)
+    if data_tar is None or "control.tar.gz" not in bodies:
+        sys.exit(f"pack.py: {package} has no data.tar or control.tar.gz")
+    if bodies.get("data.tar.gz") is not None:
+        data_tar = gzip.decompress(data_tar)
+    elif "data.tar" not in bodies:
+        sys.exit(f"pack.py: {package}: a data archive compressed in a way not known here")
+    control = gzip_bytes(with_installed_size(gzip.decompress(bodies["control.tar.gz"]),
+                                             installed_size(data_tar)))
+    out = bytearray(b"!<arch>\n")
+    for header, body in members:
+        if bytes(header[:16]).decode().strip().rstrip("/") == "control.tar.gz":
+            body = control
+            header[48:58] = str(len(body)).encode().ljust(10)
+        header[28:48] = b"0".ljust(6) + b"0".ljust(6) + b"100644".ljust(8)
+        out += header + body + (b"\n" if len(body) % 2 else b"")
+    with open(package, "wb") as f:
+        f.write(out)
+
+
+def rpm_changelog(path):
+    """The Debian changelog at path as the body of an RPM %changelog."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    entries = re.findall(r"^\S+ \(([^)]+)\)[^\n]*\n(.*?)^ -- (.+?)  (.+?)$", text, re.M | re.S)
+    if not entries:
+        sys.exit(f"pack.py: {path} holds no changelog entry")
+    out = []
+    for version, body, who, when in entries:
+        day = email.utils.parsedate_to_datetime(when).strftime("%a %b %d %Y")
+        out.append(f"* {day} {who} - {version}")
+        for line in body.strip("\n").split("\n"):
+            line = line.strip()
+            if line.startswith("* "):
+                out.append("- " + line[2:])
+            elif line:
+                out.append("  " + line)
+        out.append("")
+    return "\n".join(out).rstrip("\n") + "\n"
 
 
 def main():
     if sys.argv[1:2] == ["--deb"] and len(sys.argv) == 3:
         fix_deb(sys.argv[2])
+        return 0
+    if sys.argv[1:2] == ["--rpm-changelog"] and len(sys.argv) == 3:
+        sys.stdout.write(rpm_changelog(sys.argv[2]))
         return 0
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     kind = ap.add_mutually_exclusive_group(required=True)

@@ -29,6 +29,7 @@ import subprocess
 import tempfile
 
 from cases import D, E, ERROR_LINES, FAILURE_LINES
+from pe_version import project_version
 from harness import (MARGIN, POSIX, SHELL_ENV, expect, line_ends, native_tool,
                      outcome_problems, run, shell_words)
 
@@ -210,6 +211,11 @@ def group_docs(cmd, opts, checks):
         {line.strip() for k, line in enumerate(windows.split("\n"), 1)
          if k not in in_samples and OWN_LINE.match(line.strip())}))
     checks.check(f"{PROGRAM}: every text of the dialogue", program_problems(read(PROGRAM)))
+    footer = re.findall(r"^\.Os(.*)$", manual, re.M)
+    checks.check(f"{MANUAL}: its footer names the project and its version",
+                 [] if footer == [f" vettore {project_version()}"] else
+                 [f".Os{footer[0] if footer else ' is missing'}, not .Os vettore "
+                  f"{project_version()} as CMakeLists.txt gives the version"])
     glibc_floor(cmd, opts, checks, readme)
     return None
 
@@ -231,20 +237,21 @@ GLIBC = re.compile(r"glibc (\d+\.\d+) or later")
 
 
 def glibc_floor(cmd, opts, checks, readme):
-    """The glibc the README says the Linux program needs, against the newest
-    GLIBC_ version that the built program asks for."""
+    """The glibc the README says the Linux programs need, against the newest
+    GLIBC_ version that the built program asks for. readelf reads a program
+    of any processor."""
     name = f"{README}: the glibc it states is what the program asks for"
-    objdump = native_tool(name, "objdump", opts, "the program under test is not a Linux program")
-    if not objdump:
+    readelf = native_tool(name, "readelf", opts, "the program under test is not a Linux program")
+    if not readelf:
         return
-    stated = GLIBC.findall(readme)
-    res = subprocess.run([objdump, "-T", cmd[-1]], stdout=subprocess.PIPE,
+    stated = set(GLIBC.findall(readme))
+    res = subprocess.run([readelf, "--version-info", "-W", cmd[-1]], stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT, text=True, timeout=30)
     asked = sorted({tuple(map(int, v.split("."))) for v in re.findall(r"\bGLIBC_([\d.]+)",
                                                                        res.stdout)})
     if res.returncode != 0 or not asked:
-        checks.check(name, [f"objdump -T found no GLIBC_ version: {res.stdout[:300]!r}"])
+        checks.check(name, [f"readelf found no GLIBC_ version: {res.stdout[:300]!r}"])
         return
     newest = ".".join(map(str, asked[-1]))
-    checks.check(name, [] if stated == [newest] else
-                 [f"it states {stated}, and the program asks for glibc {newest}"])
+    checks.check(name, [] if stated == {newest} else
+                 [f"it states {sorted(stated)}, and the program asks for glibc {newest}"])

@@ -36,21 +36,34 @@ SHELL_ENV = {"LC_ALL": "C"}
 # one deadline, not in one for each run.
 hung = []
 
+# Whether the program runs under Wine, whose own error lines (WINEDEBUG=
+# -all,err+all, as the tests set it) come out on the program's standard
+# error: run() keeps them apart from the program's lines, which are what
+# the checks compare, and shows them with a failure. Set by run.py.
+WINE = False
+WINE_LINE = re.compile(rb"^(?:[0-9a-f]{4}:)?(?:err|fixme|warn|trace):[\w-]+:.*\n?", re.M)
+# Wine's error line when it fails before the program's first instruction:
+# it could not map the page that Windows keeps at a fixed address, which
+# something of Linux's had taken (see cmake/mingw-w64-x86_64.cmake).
+NEVER_RAN = re.compile(rb"^(?:[0-9a-f]{4}:)?err:virtual:virtual_alloc_first_teb ", re.M)
+
 
 class Checks:
     def __init__(self):
         self.passed = 0
         self.failed = 0
 
-    def check(self, name, problems):
+    def check(self, name, problems, figures=()):
+        """One check's line. figures are what it measured, shown under it
+        whether it passed or not: its name stays the same from run to run."""
         if problems:
             self.failed += 1
             print(f"FAIL {name}")
-            for p in problems:
-                print(f"     {p}")
         else:
             self.passed += 1
             print(f"ok   {name}")
+        for p in [*problems, *figures]:
+            print(f"     {p}")
         # Out before the next check starts, so that a group that CTest
         # stops still shows how far it got.
         sys.stdout.flush()
@@ -73,9 +86,10 @@ def skip(reason):
 
 def native_tool(check, tool, opts, emulated):
     """The path of the Linux tool that the check needs, or None when the
-    check cannot run, after saying why: the program under test runs under
-    an emulator (emulated says what that hides), or the tool is missing."""
-    if opts.emulator:
+    check cannot run, after saying why: the program under test is a
+    Windows one under Wine (emulated says what that hides), or the tool is
+    missing."""
+    if opts.wine:
         print(f"skipped: {check}: {emulated}")
         return None
     path = shutil.which(tool)
@@ -162,9 +176,26 @@ def run(cmd, data, cap, timeout=TIMEOUT, watch=(), **kw):
     standard output and standard error unless kw sends them elsewhere, at
     most cap bytes of each. watch lists descriptors of regular files the
     program writes, whose size is held to cap as well. Returns an object with
-    returncode, stdout, stderr and problem: None, or why the run gave no
-    outcome (it did not end in time, or it wrote more than cap)."""
-    res = types.SimpleNamespace(returncode=None, stdout=b"", stderr=b"", problem=None)
+    returncode, stdout, stderr, wine (Wine's own lines, taken out of stderr)
+    and problem: None, or why the run gave no outcome (it did not end in
+    time, or it wrote more than cap).
+
+    Under Wine, a run that Wine's own error line shows never reached the
+    program is made once more, with a note that says so: the program read
+    and wrote nothing. A run of the program is never made twice."""
+    res = run_once(cmd, data, cap, timeout, watch, **kw)
+    if WINE and res.returncode == 1 and not res.stdout and not res.stderr \
+            and NEVER_RAN.search(res.wine):
+        print(f"note: Wine did not start the program ({res.wine.strip()[:120]!r}); "
+              "trying once more")
+        res = run_once(cmd, data, cap, timeout, watch, **kw)
+    return res
+
+
+def run_once(cmd, data, cap, timeout, watch, **kw):
+    """One run, as run() describes it."""
+    res = types.SimpleNamespace(returncode=None, stdout=b"", stderr=b"", wine=b"",
+                                problem=None)
     if hung:
         res.problem = f"not run: {hung[0]}, and this run would wait as long"
         return res
@@ -223,11 +254,12 @@ def run(cmd, data, cap, timeout=TIMEOUT, watch=(), **kw):
                 kill(proc)
                 break
         proc.wait()
-        for t in readers.values():
+        for f, t in readers.items():
             t.join(5)
             if t.is_alive():
                 # Something the program started holds its output open.
-                res.problem = res.problem or "its output stayed open after it ended"
+                res.problem = res.problem or ("its output stayed open after it ended" +
+                                              holders(f.fileno()))
                 stop.set()
                 t.join(1)
         if feeder:
@@ -236,11 +268,37 @@ def run(cmd, data, cap, timeout=TIMEOUT, watch=(), **kw):
         if ran_on:
             res.problem = (f"{ran_on[0]} ran on past {cap} bytes, the expected "
                            "length and a margin: the program was ended")
+        if WINE:
+            res.wine = b"".join(m[0] for m in WINE_LINE.finditer(res.stderr))
+            res.stderr = WINE_LINE.sub(b"", res.stderr)
         return res
     finally:
         stop.set()
         end(proc, keep=[f for f, t in readers.items() if t.is_alive()] +
             ([proc.stdin] if feeder and feeder.is_alive() else []))
+
+
+def holders(fd):
+    """The processes other than this one that hold the pipe that fd reads
+    from, as ", held by PID COMMAND; ...", from /proc where there is one."""
+    try:
+        pipe = os.readlink(f"/proc/self/fd/{fd}")
+    except OSError:
+        return ""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        if int(pid) == os.getpid():
+            continue
+        try:
+            fds = os.listdir(f"/proc/{pid}/fd")
+            if not any(os.readlink(f"/proc/{pid}/fd/{n}") == pipe for n in fds):
+                continue
+            with open(f"/proc/{pid}/cmdline", "rb") as c:
+                cmd = c.read(300).replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        found.append(f"{pid} {cmd}")
+    return f", held by {'; '.join(found)}" if found else ""
 
 
 @contextlib.contextmanager
@@ -258,11 +316,13 @@ def run_from_file(cmd, data, cap, **kw):
         return run(cmd, None, cap, stdin=f, **kw)
 
 
-def common_prefix(a, b):
+def differs_from(a, b):
+    """Where a and b part, taken back to the start of the line they part
+    in, so that an excerpt from there reads whole."""
     n = 0
     while n < min(len(a), len(b)) and a[n] == b[n]:
         n += 1
-    return n
+    return a.rfind(b"\n", 0, n) + 1
 
 
 def outcome_problems(res, stdout, status, stderr, prefix=False):
@@ -270,20 +330,23 @@ def outcome_problems(res, stdout, status, stderr, prefix=False):
     given with the line ends the program writes. With prefix, standard
     output need only be a start of stdout, and not an empty one."""
     out = res.stdout or b""
+    said = [f"Wine said {line!r}" for line in getattr(res, "wine", b"").splitlines()[:5]]
     if res.problem:
-        return [res.problem, f"stdout ends {out[-200:]!r}", f"stderr {res.stderr[:300]!r}"]
+        return [res.problem, f"stdout ends {out[-200:]!r}", f"stderr {res.stderr[:300]!r}",
+                *said]
     problems = []
     if res.returncode != status:
         problems.append(f"exit status {res.returncode}, expected {status}")
+    at = differs_from(out, stdout)
     if prefix and not (out and stdout.startswith(out)):
         problems.append(f"stdout is not a start of the dialogue: {len(out)} bytes, "
-                        f"from byte {common_prefix(out, stdout)} on {out[-200:]!r}")
+                        f"from byte {at} on: {out[at:at + 200]!r}")
     elif not prefix and out != stdout:
-        at = common_prefix(out, stdout)
         problems.append(f"stdout, {len(out)} bytes, from byte {at} on: {out[at:at + 200]!r}")
         problems.append(f"wanted, {len(stdout)} bytes, from byte {at} on: "
                         f"{stdout[at:at + 200]!r}")
-    return problems + stderr_problems(res.stderr, stderr)
+    problems += stderr_problems(res.stderr, stderr)
+    return problems + said if problems else []
 
 
 def stderr_problems(err, want):

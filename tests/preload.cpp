@@ -7,9 +7,12 @@
 // that writes again what got out before the refusal shows it in its output,
 // deterministically.
 //
-// STDIO_ORDER=1: fflush and setvbuf. C allows setvbuf on a stream only
-// before any other operation on it; a setvbuf on stdout after a flush of it
-// says so on standard error, where the test expects nothing.
+// STDIO_ORDER=1: setvbuf, and the calls that write or flush a stream: fflush,
+// as libstdc++'s sync_with_stdio calls it, and fwrite, as libc++ writes
+// std::cout through it, with fputs, fputc, putc and puts. C allows setvbuf on
+// a stream only before any other operation on it; a setvbuf on stdout after
+// one of these on stdout says so on standard error, where the test expects
+// nothing.
 
 #include <cerrno>
 #include <cstdio>
@@ -22,8 +25,8 @@
 namespace
 {
 
-int calls = 0;        // writes seen on standard output, up to the refused one
-bool flushed = false; // stdout has been flushed
+int calls = 0;     // writes seen on standard output, up to the refused one
+bool used = false; // stdout has been written or flushed
 
 bool Cuts()
 {
@@ -35,12 +38,25 @@ std::size_t Limit()
     return std::strtoul(std::getenv("PARTIAL_WRITE"), nullptr, 10);
 }
 
+// The C library's own function of that name, found once by each caller.
+template <typename F>
+F Real(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+void Uses(FILE *f)
+{
+    if (f == stdout || f == nullptr)
+        used = true;
+}
+
 } // namespace
 
 extern "C" ssize_t write(int fd, const void *buf, std::size_t n)
 {
-    using Write = ssize_t (*)(int, const void *, std::size_t);
-    static const auto real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
+    static const auto real =
+        Real<ssize_t (*)(int, const void *, std::size_t)>("write");
     if (fd == STDOUT_FILENO && calls < 2 && Cuts()) {
         if (calls++ == 1) {
             errno = EAGAIN;
@@ -54,9 +70,8 @@ extern "C" ssize_t write(int fd, const void *buf, std::size_t n)
 
 extern "C" ssize_t writev(int fd, const struct iovec *iov, int count)
 {
-    using Writev = ssize_t (*)(int, const struct iovec *, int);
     static const auto real =
-        reinterpret_cast<Writev>(dlsym(RTLD_NEXT, "writev"));
+        Real<ssize_t (*)(int, const struct iovec *, int)>("writev");
     if (fd == STDOUT_FILENO && calls < 2 && Cuts()) {
         // A short count is a valid answer to writev: the first piece alone,
         // through the write above.
@@ -70,21 +85,55 @@ extern "C" ssize_t writev(int fd, const struct iovec *iov, int count)
 
 extern "C" int fflush(FILE *f)
 {
-    using Fflush = int (*)(FILE *);
-    static const auto real =
-        reinterpret_cast<Fflush>(dlsym(RTLD_NEXT, "fflush"));
-    if (f == stdout || f == nullptr)
-        flushed = true;
+    static const auto real = Real<int (*)(FILE *)>("fflush");
+    Uses(f);
     return real(f);
+}
+
+extern "C" std::size_t fwrite(const void *p, std::size_t size, std::size_t n,
+                              FILE *f)
+{
+    static const auto real =
+        Real<std::size_t (*)(const void *, std::size_t, std::size_t, FILE *)>(
+            "fwrite");
+    Uses(f);
+    return real(p, size, n, f);
+}
+
+extern "C" int fputs(const char *s, FILE *f)
+{
+    static const auto real = Real<int (*)(const char *, FILE *)>("fputs");
+    Uses(f);
+    return real(s, f);
+}
+
+extern "C" int fputc(int c, FILE *f)
+{
+    static const auto real = Real<int (*)(int, FILE *)>("fputc");
+    Uses(f);
+    return real(c, f);
+}
+
+extern "C" int putc(int c, FILE *f)
+{
+    static const auto real = Real<int (*)(int, FILE *)>("putc");
+    Uses(f);
+    return real(c, f);
+}
+
+extern "C" int puts(const char *s)
+{
+    static const auto real = Real<int (*)(const char *)>("puts");
+    Uses(stdout);
+    return real(s);
 }
 
 extern "C" int setvbuf(FILE *f, char *buf, int mode, std::size_t size)
 {
-    using Setvbuf = int (*)(FILE *, char *, int, std::size_t);
     static const auto real =
-        reinterpret_cast<Setvbuf>(dlsym(RTLD_NEXT, "setvbuf"));
-    if (f == stdout && flushed && std::getenv("STDIO_ORDER") != nullptr) {
-        constexpr char why[] = "setvbuf(stdout) after a flush of stdout\n";
+        Real<int (*)(FILE *, char *, int, std::size_t)>("setvbuf");
+    if (f == stdout && used && std::getenv("STDIO_ORDER") != nullptr) {
+        constexpr char why[] = "setvbuf(stdout) after another use of stdout\n";
         (void)!::write(STDERR_FILENO, why, sizeof why - 1);
     }
     return real(f, buf, mode, size);

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Black-box tests of the vettore executable.
 
-    run.py --exe PATH [--emulator PROGRAM] [--crlf] [--libcxx] [--shim LIB] GROUP
+    run.py --exe PATH [--emulator COMMAND] [--crlf] [--libcxx] [--sanitized]
+           [--shim LIB] GROUP
     run.py --list (linux | windows)
 
 GROUP is one of: table, arguments, pipe, terminal, faults, huge, console,
 docs, version; --list names those that a build for the platform runs.
+COMMAND is the emulator that runs the program, with its arguments, as a
+POSIX shell would split it: Wine for a Windows program (with --crlf),
+qemu-user for a Linux program built for another processor.
 Each group prints a line per check and closes with "N passed, N failed";
 it exits 1 on any failure, and 77 (a skip, for CTest) when the group
 cannot run on the platform under test, after saying why. Every
@@ -17,7 +21,10 @@ not a hang.
 import argparse
 import os
 import re
+import shlex
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -28,6 +35,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import (BAD_COUNT, BAD_ELEMENT, D, E, END, LINUX, NOT_NUMBER,  # noqa: E402
                    READ_ERROR, REST, SAME_FILE, TOO_LARGE, WINDOWS, WRITE_ERROR,
                    cases_for, rejected_counts)
+import harness  # noqa: E402
 from docs import group_docs  # noqa: E402
 from pe_version import group_version  # noqa: E402
 from harness import (MARGIN, POSIX, SHELL_ENV, SKIP, TIME, Checks, MiB,  # noqa: E402
@@ -191,7 +199,7 @@ def terminal(cmd):
 
 
 def group_terminal(cmd, opts, checks):
-    if opts.emulator:
+    if opts.wine:
         return skip("needs a Linux pseudo-terminal; the Windows console has its own "
                     "group, console")
     try:
@@ -226,6 +234,16 @@ MANY = b"0\n" * 1000 + b"1 5"
 MANY_OUT = D + (BAD_COUNT + D) * 1000 + E + b"5 "
 
 
+def with_file_stdout(cmd, data, cap, **kw):
+    """Runs cmd with stdin and stdout files, the output held to cap bytes;
+    the result's stdout is the file's."""
+    with tempfile.TemporaryFile() as o:
+        res = run_from_file(cmd, data, cap, stdout=o, watch=[o.fileno()], **kw)
+        o.seek(0)
+        res.stdout = o.read(cap + 1)
+        return res
+
+
 def group_faults(cmd, opts, checks):
     """Failures: each must end with status 1 and exactly the lines that say
     what failed; standard output must hold the dialogue, or a start of it
@@ -236,15 +254,6 @@ def group_faults(cmd, opts, checks):
 
     def fault(name, data, out, err, prefix=False, **kw):
         checks.check(name, expect(cmd, data, out, 1, err, crlf, prefix, **kw))
-
-    def with_file_stdout(data, cap, **kw):
-        """Runs with stdin and stdout files, the output held to cap bytes;
-        the result's stdout is the file's."""
-        with tempfile.TemporaryFile() as o:
-            res = run_from_file(cmd, data, cap, stdout=o, watch=[o.fileno()], **kw)
-            o.seek(0)
-            res.stdout = o.read(cap + 1)
-            return res
 
     if not os.path.exists("/dev/full"):
         print("skipped: standard output is /dev/full: this host has no /dev/full")
@@ -276,11 +285,15 @@ def group_faults(cmd, opts, checks):
     os.close(fd)
 
     same_file(cmd, opts, checks)
+    size_limits(cmd, opts, checks)
 
-    if opts.emulator:
-        print("skipped: non-blocking descriptors, the file-size limit, the preloaded "
-              "library and the refused write on a terminal: Linux process attributes "
-              "that Wine does not pass on")
+    if opts.wine:
+        print("skipped: non-blocking descriptors: Wine waits on them itself, so a Windows "
+              "program never meets EAGAIN")
+        print("skipped: a refused write on a terminal: under Wine a terminal is a Windows "
+              "console, which Wine's conhost writes, not the program")
+        print("skipped: a write cut short, and stdout's buffering: the preloaded library "
+              "is a Linux one, for the Linux builds")
         return None
 
     # A non-blocking descriptor is not waited on: EAGAIN is a failure.
@@ -302,19 +315,6 @@ def group_faults(cmd, opts, checks):
     checks.check("standard output is a full non-blocking pipe",
                  outcome_problems(res, MANY_OUT, 1, WRITE_ERROR, prefix=True))
 
-    # Past the limit the write fails with EFBIG, and the signal that would
-    # kill the program with no word is ignored. The output is the limit's
-    # worth of the dialogue, to the byte.
-    import resource
-    limit = 1000
-
-    def limited():
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-
-    checks.check(f"standard output is a file limited to {limit} bytes", outcome_problems(
-        with_file_stdout(MANY, len(MANY_OUT), preexec_fn=limited),
-        MANY_OUT[:limit], 1, WRITE_ERROR))
-
     refused_on_terminal(cmd, checks)
 
     # A write cut short, then refused: what got out must not be written
@@ -327,7 +327,7 @@ def group_faults(cmd, opts, checks):
     else:
         part = 4096
         checks.check(f"a write cut short at {part} bytes, then refused, is not repeated",
-                     outcome_problems(with_file_stdout(MANY, len(MANY_OUT),
+                     outcome_problems(with_file_stdout(cmd, MANY, len(MANY_OUT),
                                                        env=preloaded(opts, PARTIAL_WRITE=part)),
                                       MANY_OUT[:part], 1, WRITE_ERROR))
     if not opts.shim:
@@ -340,15 +340,56 @@ def group_faults(cmd, opts, checks):
     return None
 
 
+# Files too small for the dialogue: (name, stdin, the whole dialogue, bytes
+# short of it that the file may hold).
+SHORT_FILES = [
+    ("standard output is a file limited to 1000 bytes", MANY, MANY_OUT, None),
+    # Only the last write, after the last answer, meets the limit: a program
+    # that did not check its final write would end with status 0.
+    ("standard output is a file one byte too small for the dialogue", b"2 5 9\n",
+     D + E + E + b"5 9 ", 1),
+]
+
+
+def size_limits(cmd, opts, checks):
+    """Standard output a file under a limit on the size of files: past it
+    the write fails with EFBIG, and the signal that would kill the program
+    with no word is ignored (by the program itself; under Wine, whose
+    process it is, by the harness). The file holds the limit's worth of the
+    dialogue, to the byte."""
+    import resource
+    if opts.wine:
+        # Wine's server, started by a program under the limit, would die
+        # of it: it is up before, with no test's descriptors.
+        subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+    for name, data, dialogue, short in SHORT_FILES:
+        out = line_ends(dialogue, opts.crlf)
+        limit = 1000 if short is None else len(out) - short
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            if opts.wine:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        res = with_file_stdout(cmd, data, len(out), preexec_fn=limited)
+        checks.check(name, outcome_problems(res, out[:limit], 1,
+                                            line_ends(WRITE_ERROR, opts.crlf)))
+
+
 def preloaded(opts, **settings):
     """The environment that preloads the library --shim with settings. The
     library goes by its name, found through LD_LIBRARY_PATH: LD_PRELOAD
-    splits its value at blanks, and the folder's path may hold some."""
+    splits its value at blanks, and the folder's path may hold some. Under
+    qemu-user, itself a program of this machine, the two go to the program
+    alone, through QEMU_SET_ENV."""
     folder, name = os.path.split(os.path.abspath(opts.shim))
     path = os.environ.get("LD_LIBRARY_PATH")
-    return {**os.environ, "LD_PRELOAD": name,
-            "LD_LIBRARY_PATH": folder + (os.pathsep + path if path else ""),
-            "ASAN_OPTIONS": "verify_asan_link_order=0",
+    loader = {"LD_PRELOAD": name,
+              "LD_LIBRARY_PATH": folder + (os.pathsep + path if path else "")}
+    if opts.qemu:
+        loader = {"QEMU_SET_ENV": ",".join(f"{k}={v}" for k, v in loader.items())}
+    return {**os.environ, **loader, "ASAN_OPTIONS": "verify_asan_link_order=0",
             **{k: str(v) for k, v in settings.items()}}
 
 
@@ -397,6 +438,7 @@ def same_file(cmd, opts, checks):
     same_pipe(cmd, opts, checks, answers)
     same_device(cmd, opts, checks, answers)
     same_socket(cmd, opts, checks, answers)
+    other_eventfds(cmd, opts, checks)
 
 
 # A program that fails to refuse a pipe on both sides reads its own prompt
@@ -409,13 +451,6 @@ def refused_on(cmd, opts, fd_in, fd_out, held, answers):
     that holds answers: it must refuse with nothing read or written. held()
     reads what the object holds afterwards. The problems."""
     res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd_in, stdout=fd_out)
-    if opts.emulator and res.returncode == 1 and not res.stderr:
-        # Once in CI, Wine gave status 1 with no word at all and the object
-        # untouched, as when it does not start the program (the program
-        # itself never ends with status 1 in silence); never again in many
-        # tries. Once more, then.
-        print("note: Wine ended with status 1 and said nothing; trying once more")
-        res = run(cmd, None, MARGIN, LOOP_TIMEOUT, stdin=fd_in, stdout=fd_out)
     problems = outcome_problems(res, b"", 1, line_ends(SAME_FILE, opts.crlf))
     now = held()
     if now != answers:
@@ -426,7 +461,7 @@ def refused_on(cmd, opts, fd_in, fd_out, held, answers):
 def same_pipe(cmd, opts, checks, answers):
     """One pipe as input and output, named or not: the program would read its
     own output as answers, for ever."""
-    if opts.emulator:
+    if opts.wine:
         print("skipped: one pipe as input and output: Windows gives a pipe no identity "
               "that its two ends share")
         return
@@ -460,11 +495,15 @@ def same_pipe(cmd, opts, checks, answers):
 
 def same_device(cmd, opts, checks, answers):
     """One block device as input and output: the prompt would overwrite the
-    answers on it. A loop device over a small image stands for a disk."""
-    name = "input and output one block device, as <> /dev/loopN >&0"
+    answers on it. A loop device over a small image stands for a disk,
+    opened through its own node and through a second node of the same
+    device, as mknod or udev's aliases under /dev/disk/ make one."""
+    names = ["input and output one block device, as <> /dev/loopN >&0",
+             "input and output one block device through two nodes of it"]
     losetup = shutil.which("losetup")
     if not losetup or os.geteuid() != 0:
-        print(f"skipped: {name}: needs losetup, run as root")
+        for name in names:
+            print(f"skipped: {name}: needs losetup, run as root")
         return
     with tempfile.TemporaryDirectory() as tmp:
         image = os.path.join(tmp, "image")
@@ -474,17 +513,58 @@ def same_device(cmd, opts, checks, answers):
                               stderr=subprocess.STDOUT, timeout=30)
         device = made.stdout.decode(errors="replace").strip()
         if made.returncode != 0:
-            print(f"skipped: {name}: losetup: {device}")
+            for name in names:
+                print(f"skipped: {name}: losetup: {device}")
             return
         try:
             fd = os.open(device, os.O_RDWR)
             try:
-                checks.check(name, refused_on(cmd, opts, fd, fd,
-                                              lambda: os.pread(fd, len(answers), 0), answers))
+                def held():
+                    return os.pread(fd, len(answers), 0)
+
+                checks.check(names[0], refused_on(cmd, opts, fd, fd, held, answers))
+                if opts.wine:
+                    print(f"skipped: {names[1]}: Windows has no second node of a device, "
+                          "and Wine gives each node a file id of its own")
+                    return
+                node = os.path.join(tmp, "node")
+                os.mknod(node, 0o600 | stat.S_IFBLK, os.fstat(fd).st_rdev)
+                try:
+                    other = os.open(node, os.O_WRONLY)
+                except OSError as e:
+                    print(f"skipped: {names[1]}: a node made in {tmp} cannot be opened: {e}")
+                    return
+                try:
+                    checks.check(names[1], refused_on(cmd, opts, fd, other, held, answers))
+                finally:
+                    os.close(other)
             finally:
                 os.close(fd)
         finally:
             subprocess.run([losetup, "--detach", device], timeout=30)
+
+
+def other_eventfds(cmd, opts, checks):
+    """Two eventfds, one on each side: two objects of a kind that all share
+    one inode, and no store of bytes either. Not one object, so nothing is
+    refused: the program goes on, and its prompt meets an eventfd already
+    at its largest count, which refuses the write."""
+    name = "input and output two eventfds are not one object"
+    if opts.wine:
+        print(f"skipped: {name}: Wine gives a Windows program no eventfd")
+        return
+    if not hasattr(os, "eventfd"):
+        print(f"skipped: {name}: needs os.eventfd (Python 3.10 or later on Linux)")
+        return
+    a = os.eventfd(0, os.EFD_NONBLOCK)
+    b = os.eventfd(0, os.EFD_NONBLOCK)
+    try:
+        os.eventfd_write(b, (1 << 64) - 2)
+        checks.check(name, expect(cmd, None, b"", 1, WRITE_ERROR, opts.crlf, stdin=a,
+                                  stdout=b))
+    finally:
+        os.close(a)
+        os.close(b)
 
 
 def same_socket(cmd, opts, checks, answers):
@@ -563,10 +643,16 @@ HUGE = [
 
 
 def group_huge(cmd, opts, checks):
-    if opts.emulator:
+    if opts.wine:
         return skip("peak memory is measured by Linux for a Linux child process")
+    if opts.sanitized:
+        return skip("the sanitizers' shadow memory would be the peak measured")
     if not os.access(TIME, os.X_OK):
         return skip(f"{TIME} (GNU time) is not installed")
+    if opts.qemu:
+        print(f"skipped: peak memory below {MAX_RSS_KIB} KiB: under qemu-user the peak "
+              "measured is the emulator's, which holds about 18 MiB of its own; the "
+              f"growth from a short input is still held to {GROWTH_KIB} KiB")
     strace = shutil.which("strace")
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "in")
@@ -578,11 +664,12 @@ def group_huge(cmd, opts, checks):
             problems = measured_problems(status, out, stdout)
             if err:
                 problems.append(f"stderr {err[:200]!r}")
-            if rss > MAX_RSS_KIB:
+            if rss > MAX_RSS_KIB and not opts.qemu:
                 problems.append(f"peak memory {rss} KiB, above {MAX_RSS_KIB} KiB")
             if rss > base + GROWTH_KIB:
                 problems.append(f"peak memory {rss} KiB grew from {base} KiB on a short input")
-            checks.check(f"{name}: exact output, peak {rss} KiB", problems)
+            checks.check(f"{name}: exact output, bounded memory", problems,
+                         [f"peak {rss} KiB"])
             if not count_writes:
                 continue
             if opts.libcxx:
@@ -599,7 +686,8 @@ def group_huge(cmd, opts, checks):
                 limit = 2 * size // 8192 + 16
                 if writes > limit:
                     problems.append(f"more than {limit} writes")
-                checks.check(f"{name}: {writes} writes for {size} bytes", problems)
+                checks.check(f"{name}: a buffer of output a write", problems,
+                             [f"{writes} writes for {size} bytes"])
     return None
 
 
@@ -607,7 +695,7 @@ def group_console(cmd, opts, checks):
     """The Windows console, as a person sees it. Under Wine, a program whose
     standard input and output are a pseudo-terminal gets a real Windows
     console, with its own line editing and echo; tmux renders the screen."""
-    if not (opts.emulator and opts.crlf):
+    if not opts.wine:
         return skip("the Windows console: needs the Windows build, run under Wine")
     tmux = shutil.which("tmux")
     if not tmux:
@@ -680,7 +768,9 @@ def console_scenario(tmux, sock, conf, cmd, width, steps, status):
     # The terminal's suspend character is Ctrl+Z, which Linux would turn into
     # a signal before Wine ever saw it.
     shell = "stty susp undef && exec " + shell_words(cmd)
-    env = {**os.environ, **SHELL_ENV}
+    # Wine's error lines would land on the screen: a console starts Wine's
+    # desktop process, which has no display here and says so.
+    env = {**os.environ, **SHELL_ENV, "WINEDEBUG": "-all"}
     try:
         tm("-f", conf, "new-session", "-d", "-x", str(width), "-y", "50", "-s", "t", shell)
         text = b""
@@ -748,13 +838,23 @@ def main():
         return 0
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--exe", required=True)
-    ap.add_argument("--emulator", default="", help="program that runs the executable")
+    ap.add_argument("--emulator", default="",
+                    help="the command, with its arguments, that runs the executable")
     ap.add_argument("--crlf", action="store_true", help="a Windows program: lines end in CR LF")
     ap.add_argument("--libcxx", action="store_true", help="the program is built on libc++")
+    ap.add_argument("--sanitized", action="store_true",
+                    help="the program is built with the sanitizers")
     ap.add_argument("--shim", default="", help="preloadable library that cuts a write short")
     ap.add_argument("group", choices=sorted(GROUPS))
     opts = ap.parse_args()
-    cmd = ([opts.emulator] if opts.emulator else []) + [os.path.abspath(opts.exe)]
+    if not os.path.isfile(opts.exe):
+        sys.exit(f"run.py: --exe {opts.exe}: no such file")
+    # Wine runs a Windows program; any other emulator, a Linux one built for
+    # another processor (qemu-user).
+    opts.wine = bool(opts.emulator) and opts.crlf
+    opts.qemu = bool(opts.emulator) and not opts.crlf
+    harness.WINE = opts.wine
+    cmd = shlex.split(opts.emulator) + [os.path.abspath(opts.exe)]
     checks = Checks()
     if GROUPS[opts.group](cmd, opts, checks) == SKIP:
         return SKIP

@@ -1,0 +1,58 @@
+# Included by CMakeLists.txt. What a user installs, in two parts: the
+# program with what tells how to use it, and the licence. On Windows a flat
+# folder, with both texts in Windows line ends; elsewhere the usual tree,
+# with the manual page compressed as Debian ships it. `cmake --install
+# --strip` and the packages strip the program; a plain install keeps what
+# the build type gave it.
+if(WIN32)
+  configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(TARGETS vettore RUNTIME DESTINATION . COMPONENT program)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION . COMPONENT program)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION . COMPONENT licence)
+  return()
+endif()
+
+include(GNUInstallDirs)
+install(TARGETS vettore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+# The manual page names the project and its version in its footer, as
+# project() gives the version; `man ./vettore.1` reads the page in the
+# sources, which says the same.
+file(READ vettore.1 page)
+string(REGEX REPLACE "\n\\.Os[^\n]*" "\n.Os vettore ${PROJECT_VERSION}" page "${page}")
+file(CONFIGURE OUTPUT vettore.1 CONTENT "${page}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS vettore.1)
+# gzip -9n: the best compression, and no file name or time in the header,
+# for the manual page and the Debian package's changelog. A plain install
+# without gzip gets the page as it is; the packages need gzip, and
+# packaging/cpack.cmake says so.
+find_program(GZIP gzip)
+if(GZIP)
+  set(gzipped "")
+  foreach(text ${CMAKE_CURRENT_BINARY_DIR}/vettore.1
+               ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog)
+    get_filename_component(name ${text} NAME)
+    add_custom_command(OUTPUT ${name}.gz
+      COMMAND ${GZIP} -9n -c ${text} > ${name}.gz
+      DEPENDS ${text} VERBATIM)
+    list(APPEND gzipped ${name}.gz)
+  endforeach()
+  add_custom_target(gzipped ALL DEPENDS ${gzipped})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vettore.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian.gz
+          COMPONENT debian EXCLUDE_FROM_ALL)
+else()
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vettore.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+endif()
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+# The Debian package holds the licence in Debian's own form, and the
+# package's changelog, instead; a plain install leaves them out.
+install(FILES packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vettore
+        COMPONENT debian EXCLUDE_FROM_ALL)

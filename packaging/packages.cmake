@@ -1,0 +1,76 @@
+# Included by CMakeLists.txt. The packages: `cpack` makes them in the build
+# tree, and puts a copy of each in dist/ at the top of the sources, with
+# their SHA-256 sums in dist/SHA256SUMS. They are the same, byte for byte,
+# whoever makes them, wherever and when: every time in them is the commit's
+# (SOURCE_DATE_EPOCH, which packaging/cpack.cmake takes from git when it is
+# not set).
+#
+# Windows: a zip. Linux: a tarball and an RPM, made from one staged install
+# by packaging/archive.cmake (cpack's External generator), and the Debian
+# package, made by cpack's own DEB generator.
+string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
+string(REGEX REPLACE "-(amd64|x64)$" "-x86_64" CPACK_SYSTEM_NAME "${CPACK_SYSTEM_NAME}")
+string(REGEX REPLACE "-arm64$" "-aarch64" CPACK_SYSTEM_NAME "${CPACK_SYSTEM_NAME}")
+string(REGEX MATCH "[^-]+$" processor "${CPACK_SYSTEM_NAME}")
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_PACKAGE_VENDOR "The vettore authors")
+set(CPACK_PACKAGE_CONTACT "The vettore authors <vettore@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "asks for up to ten whole numbers greater than zero and writes them back")
+set(CPACK_PACKAGE_DESCRIPTION [[
+vettore is a small interactive console program. It asks how many numbers
+will follow (1 to 10), asks for each number until it gets one greater than
+zero, and writes the numbers back on one line. Its texts are Italian.
+.
+It reads its answers from a terminal, a pipe or a file, with exact output
+and a status of 1 and one line on standard error when the input ends early
+or the output cannot be written.]])
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/stage.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/dist.cmake)
+set(CPACK_VETTORE_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+set(CPACK_VETTORE_BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR})
+set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/packaging/archive.cmake)
+if(WIN32)
+  set(CPACK_GENERATOR External)
+  set(CPACK_VETTORE_ARCHIVE zip)
+  if(MINGW)
+    # packaging/stage.cmake writes the notices of what the link took.
+    set(CPACK_VETTORE_LINK_MAP ${CMAKE_CURRENT_BINARY_DIR}/vettore.map)
+  endif()
+  include(CPack)
+  return()
+endif()
+
+set(CPACK_GENERATOR External DEB)
+set(CPACK_VETTORE_ARCHIVE tar-gz)
+# packaging/cpack.cmake fails without gzip, which the manual page and the
+# Debian changelog need.
+set(CPACK_VETTORE_GZIP "${GZIP}")
+# packaging/stage.cmake takes the .comment section out with it.
+set(CPACK_VETTORE_OBJCOPY ${CMAKE_OBJCOPY})
+# The RPM: its release and processor, as rpm names them.
+set(CPACK_VETTORE_RELEASE 1)
+set(CPACK_VETTORE_RPM_ARCH ${processor})
+set(CPACK_DEBIAN_PACKAGE_NAME vettore)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${CPACK_VETTORE_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The processor the program is built for, in Debian's words, which need
+# not be the one that builds it.
+if(processor STREQUAL "x86_64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+elseif(processor STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+else()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${processor})
+endif()
+# Depends from dpkg-shlibdeps, which packaging/cpack.cmake points at the
+# libraries of the processor the program is built for.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
