@@ -203,8 +203,10 @@ def gcc_texts(text, libraries):
             common_licence(text, "GPL-3")]
 
 
-def wrap(words, width=72, indent="     "):
-    lines, line = [], indent
+def wrap(words, width=72, indent="     ", first=None):
+    """The words as lines of at most width, each after indent, the first
+    after first where it is given."""
+    lines, line = [], indent if first is None else first
     for word in words:
         if len(line) + len(word) + 1 > width and line.strip():
             lines.append(line.rstrip())
@@ -281,7 +283,7 @@ def notices(pieces, version):
     for n, (project, c) in enumerate(sorted(components.items()), 1):
         out.append(f"{n}. {project} {c['version']}")
         out += wrap(f"From the Debian packages {', '.join(c['packages'])}.".split(" "),
-                    indent="   ")
+                    first="   ")
         text = copyright_text(c["sources"][0])
         if project == "GCC":
             libs = sorted(k for k in c["parts"])
@@ -298,7 +300,7 @@ def notices(pieces, version):
                 licence = p["License"].split("\n")[0].strip()
                 patterns = c["patterns"][key]
                 out += wrap(f"{licence}, for {', '.join(sorted(patterns))}:".split(" "),
-                            indent="   ")
+                            first="   ")
                 out += wrap(pieces_line(c["parts"][key]).split(" "))
                 body.append(dep5_text(paragraphs, p, patterns))
             if any("winpthreads" in k for k in c["parts"]):
