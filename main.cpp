@@ -6,8 +6,8 @@
 // if the user likes. A word that is not a number is one wrong answer; a number
 // of any length is read in constant memory and never wraps. If the input ends
 // before the dialogue does, or standard output cannot be written, or both are
-// one file or one pipe, the program says so on standard error, a line for
-// each of these failures, and ends with status 1. When the dialogue is
+// one file, one pipe or one disk, the program says so on standard error, a line
+// for each of these failures, and ends with status 1. When the dialogue is
 // complete and the input is a file, the file is left just past the last
 // answer, for whoever reads it next.
 
@@ -132,8 +132,9 @@ static void Stampa_V(int n, const int *v)
     }
 }
 
-// Reads one answer, for either question. For a number it stores in *x the
-// number as read, and returns true; the question tests its range. A word
+// Reads one answer, for either question. For a number it stores in *x its
+// value, which past the range of int stops at a mark beyond every int with
+// its sign kept, and returns true; the question tests the range. A word
 // that is not a number is a wrong answer at either question: it is thrown
 // away, up to white space, with the line that says so, and the result is
 // false. If the input ends first, the run ends.

@@ -28,7 +28,12 @@ string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
 string(TOUPPER "${first}" first)
 set(VETTORE_RPM_SUMMARY "${first}${rest}")
 string(REPLACE "\n.\n" "\n\n" VETTORE_RPM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-set(top ${CPACK_TOPLEVEL_DIRECTORY}/rpm)
+# rpmbuild works in a folder of its own with a plain name: the shell that
+# rpm writes for %doc and %license cannot take a blank or a quote in the
+# path of the build tree. Nothing of that path goes into the package.
+string(SHA256 key "${CPACK_TOPLEVEL_DIRECTORY}")
+string(SUBSTRING ${key} 0 16 key)
+set(top /tmp/vettore-rpm-${key})
 file(REMOVE_RECURSE ${top})
 configure_file(${CPACK_VETTORE_SOURCE_DIR}/packaging/rpm/vettore.spec.in
                ${top}/vettore.spec @ONLY)
@@ -37,8 +42,12 @@ execute_process(
           --define "_topdir ${top}" --define "stage ${CPACK_TEMPORARY_DIRECTORY}"
           ${top}/vettore.spec
   OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
-set(rpm ${top}/RPMS/${CPACK_VETTORE_RPM_ARCH}/${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_VETTORE_RELEASE}.${CPACK_VETTORE_RPM_ARCH}.rpm)
+set(name ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_VETTORE_RELEASE}.${CPACK_VETTORE_RPM_ARCH}.rpm)
+set(rpm ${top}/RPMS/${CPACK_VETTORE_RPM_ARCH}/${name})
 if(failed OR NOT EXISTS ${rpm})
+  file(REMOVE_RECURSE ${top})
   message(FATAL_ERROR "rpmbuild did not make ${rpm}:\n${out}")
 endif()
-list(APPEND CPACK_EXTERNAL_BUILT_PACKAGES ${rpm})
+file(COPY ${rpm} DESTINATION ${CPACK_TOPLEVEL_DIRECTORY})
+file(REMOVE_RECURSE ${top})
+list(APPEND CPACK_EXTERNAL_BUILT_PACKAGES ${CPACK_TOPLEVEL_DIRECTORY}/${name})
