@@ -7,12 +7,14 @@
 // that writes again what got out before the refusal shows it in its output,
 // deterministically.
 //
-// STDIO_ORDER=1: setvbuf, and the calls that write or flush a stream: fflush,
-// as libstdc++'s sync_with_stdio calls it, and fwrite, as libc++ writes
-// std::cout through it, with fputs, fputc, putc and puts. C allows setvbuf on
-// a stream only before any other operation on it; a setvbuf on stdout after
-// one of these on stdout says so on standard error, where the test expects
-// nothing.
+// STDIO_ORDER=1: setvbuf, the calls that write or flush a stream (fflush,
+// fwrite, as libc++ writes std::cout through it, fputs, fputc, putc and puts)
+// and std::ios_base::sync_with_stdio of libstdc++ and of libc++, which on
+// libstdc++ flushes stdout. C allows setvbuf on a stream only before any
+// other operation on it, and the program sets stdout's buffering before it
+// does anything else with its streams, on every library alike; a setvbuf on
+// stdout after one of these on stdout, or after sync_with_stdio, says so on
+// standard error, where the test expects nothing.
 
 #include <cerrno>
 #include <cstdio>
@@ -128,12 +130,35 @@ extern "C" int puts(const char *s)
     return real(s);
 }
 
+// std::ios_base::sync_with_stdio, by the names libstdc++ and libc++ give it.
+extern "C" bool
+Sync_Libstdcxx(bool sync) __asm__("_ZNSt8ios_base15sync_with_stdioEb");
+extern "C" bool
+Sync_Libcxx(bool sync) __asm__("_ZNSt3__18ios_base15sync_with_stdioEb");
+
+extern "C" bool Sync_Libstdcxx(bool sync)
+{
+    static const auto real =
+        Real<bool (*)(bool)>("_ZNSt8ios_base15sync_with_stdioEb");
+    used = true;
+    return real(sync);
+}
+
+extern "C" bool Sync_Libcxx(bool sync)
+{
+    static const auto real =
+        Real<bool (*)(bool)>("_ZNSt3__18ios_base15sync_with_stdioEb");
+    used = true;
+    return real(sync);
+}
+
 extern "C" int setvbuf(FILE *f, char *buf, int mode, std::size_t size)
 {
     static const auto real =
         Real<int (*)(FILE *, char *, int, std::size_t)>("setvbuf");
     if (f == stdout && used && std::getenv("STDIO_ORDER") != nullptr) {
-        constexpr char why[] = "setvbuf(stdout) after another use of stdout\n";
+        constexpr char why[] =
+            "setvbuf(stdout) after another use of stdout or the streams\n";
         (void)!::write(STDERR_FILENO, why, sizeof why - 1);
     }
     return real(f, buf, mode, size);
