@@ -5,6 +5,8 @@ Each row of CASES is (name, stdin, stdout, status, stderr): the exact bytes
 on standard output and on standard error, with b"\\n" where a line ends, and
 the exit status. A row may end with a sixth field, WINDOWS or LINUX, when
 it holds on that platform only; cases_for() gives the rows of one platform.
+Rows that share one outcome and differ only in their input are written as
+one alike() list of (name, stdin) pairs.
 The fuzzer seeds its corpus from the inputs of every row, and any input it
 ever found failing belongs here as a row.
 

@@ -182,7 +182,8 @@ def run(cmd, data, cap, timeout=TIMEOUT, watch=(), **kw):
 
     Under Wine, a run that Wine's own error line shows never reached the
     program is made once more, with a note that says so: the program read
-    and wrote nothing. A run of the program is never made twice."""
+    and wrote nothing. A run that reached the program is never made again,
+    whatever it gave."""
     res = run_once(cmd, data, cap, timeout, watch, **kw)
     if WINE and res.returncode == 1 and not res.stdout and not res.stderr \
             and NEVER_RAN.search(res.wine):

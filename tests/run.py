@@ -38,7 +38,7 @@ from cases import (BAD_COUNT, BAD_ELEMENT, D, E, END, LINUX, NOT_NUMBER,  # noqa
 import harness  # noqa: E402
 from docs import group_docs  # noqa: E402
 from pe_version import group_version  # noqa: E402
-from harness import (MARGIN, POSIX, SHELL_ENV, SKIP, TIME, Checks, MiB,  # noqa: E402
+from harness import (MARGIN, POSIX, SHELL_ENV, SKIP, TIME, TIMEOUT, Checks, MiB,  # noqa: E402
                      end, expect, finish, input_file, line_ends, measured,
                      measured_problems, native_tool, outcome_problems, read_until, run,
                      run_from_file, shell_words, skip, start, stderr_problems,
@@ -340,8 +340,8 @@ def group_faults(cmd, opts, checks):
     return None
 
 
-# Files too small for the dialogue: (name, stdin, the whole dialogue, bytes
-# short of it that the file may hold).
+# Files too small for the dialogue: (name, stdin, the whole dialogue, how
+# many bytes short of it the limit is, or None for a limit of 1000 bytes).
 SHORT_FILES = [
     ("standard output is a file limited to 1000 bytes", MANY, MANY_OUT, None),
     # Only the last write, after the last answer, meets the limit: a program
@@ -361,8 +361,14 @@ def size_limits(cmd, opts, checks):
     if opts.wine:
         # Wine's server, started by a program under the limit, would die
         # of it: it is up before, with no test's descriptors.
-        subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
+        proc = start(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+        try:
+            proc.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            pass
+        finally:
+            end(proc)
     for name, data, dialogue, short in SHORT_FILES:
         out = line_ends(dialogue, opts.crlf)
         limit = 1000 if short is None else len(out) - short
@@ -844,7 +850,8 @@ def main():
     ap.add_argument("--libcxx", action="store_true", help="the program is built on libc++")
     ap.add_argument("--sanitized", action="store_true",
                     help="the program is built with the sanitizers")
-    ap.add_argument("--shim", default="", help="preloadable library that cuts a write short")
+    ap.add_argument("--shim", default="",
+                    help="the library the fault tests preload (tests/preload.cpp)")
     ap.add_argument("group", choices=sorted(GROUPS))
     opts = ap.parse_args()
     if not os.path.isfile(opts.exe):
