@@ -112,8 +112,9 @@ static void Leggi_V(int n, int *v)
                 else if (x > INT_MAX)
                     errore =
                         "ERRORE: l'elemento dell'array e' troppo grande!\n";
-                Scrivi_Testo(errore);
                 ok = errore.empty();
+                if (!ok)
+                    Scrivi_Testo(errore);
             }
         } while (!ok);
         v[i] = static_cast<int>(x);

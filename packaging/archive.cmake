@@ -1,6 +1,6 @@
 # Run by cpack's External generator on the staged install: packs it as the
 # release archive, with packaging/pack.py (python: see cpack.cmake), and on
-# Linux as the RPM too, with rpmbuild and packaging/rpm/vettore.spec.in.
+# Linux as the RPM too, with rpmbuild and its recipe, packaging/rpm/recipe.in.
 set(archive ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME})
 if(CPACK_VETTORE_ARCHIVE STREQUAL "zip")
   string(APPEND archive .zip)
@@ -21,7 +21,7 @@ find_program(rpmbuild rpmbuild)
 if(NOT rpmbuild)
   message(FATAL_ERROR "The RPM needs rpmbuild (Debian's package rpm).")
 endif()
-# The spec's Summary begins with a capital, as RPM's do; its description
+# The RPM's Summary begins with a capital, as RPM's do; its description
 # has blank lines where Debian's has a dot.
 string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 first)
 string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
@@ -35,12 +35,12 @@ string(SHA256 key "${CPACK_TOPLEVEL_DIRECTORY}")
 string(SUBSTRING ${key} 0 16 key)
 set(top /tmp/vettore-rpm-${key})
 file(REMOVE_RECURSE ${top})
-configure_file(${CPACK_VETTORE_SOURCE_DIR}/packaging/rpm/vettore.spec.in
-               ${top}/vettore.spec @ONLY)
+configure_file(${CPACK_VETTORE_SOURCE_DIR}/packaging/rpm/recipe.in
+               ${top}/vettore.rpmbuild @ONLY)
 execute_process(
   COMMAND ${rpmbuild} -bb --quiet --target ${CPACK_VETTORE_RPM_ARCH}
           --define "_topdir ${top}" --define "stage ${CPACK_TEMPORARY_DIRECTORY}"
-          ${top}/vettore.spec
+          ${top}/vettore.rpmbuild
   OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
 set(name ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_VETTORE_RELEASE}.${CPACK_VETTORE_RPM_ARCH}.rpm)
 set(rpm ${top}/RPMS/${CPACK_VETTORE_RPM_ARCH}/${name})

@@ -231,42 +231,33 @@ def pieces_line(parts):
 
 
 def notices(pieces, version):
-    # package -> {"version", "paragraphs": {key: {"text", "parts": {lib: members}}}}
-    found = {}
+    # One component for each upstream project, GCC's packages together:
+    # {"packages": {name: version}, "parts": {paragraph: {library: members}},
+    # "patterns": {paragraph: the patterns of it that cover what is linked}}.
+    components = {}
     for path, lib, member in sorted(pieces):
         source = source_of(lib, member)
         if source is None:
             fail(f"the link took {lib}" + (f" ({member})" if member else "") +
                  ", whose source is not known: add it to packaging/notices.py")
         package, package_version = package_of(path)
-        entry = found.setdefault(package, {"version": package_version, "parts": {}})
+        project = "GCC" if "gcc" in package or "g++" in package else "mingw-w64"
+        c = components.setdefault(project, {"packages": {}, "parts": {}, "patterns": {}})
+        c["packages"][package] = package_version
         if source in ("libstdc++-v3", "libgcc"):
             covers = [(source, source)]
         else:
             covers = [(" ".join(p["Files"].split()), pattern) for p, pattern in
                       dep5_paragraphs_for(dep5_paragraphs(copyright_text(package)), source)]
         for key, pattern in covers:
-            parts = entry["parts"].setdefault(key, {})
-            parts.setdefault(lib, set()).add(member)
-            entry.setdefault("patterns", {}).setdefault(key, set()).add(pattern)
-    if not any(p.startswith("gcc") or p.startswith("g++") for p in found):
+            c["parts"].setdefault(key, {}).setdefault(lib, set()).add(member)
+            c["patterns"].setdefault(key, set()).add(pattern)
+    if "GCC" not in components:
         fail("the link took nothing of GCC's runtime, which every program carries")
-
-    # One component for each upstream project: GCC's packages together.
-    components = {}
-    for package, entry in sorted(found.items()):
-        project = "GCC" if "gcc" in package or "g++" in package else "mingw-w64"
-        c = components.setdefault(project, {"packages": [], "parts": {}, "texts": []})
-        c["packages"].append(f"{package} {entry['version']}")
-        c["version"] = upstream(entry["version"])
-        for key, parts in entry["parts"].items():
-            for lib, members in parts.items():
-                c["parts"].setdefault(key, {}).setdefault(lib, set()).update(members)
-            c.setdefault("patterns", {}).setdefault(key, set()).update(entry["patterns"][key])
-        c.setdefault("sources", []).append(package)
     for c in components.values():
         # Packages of one toolchain may ship the same file: once is enough.
-        c["sources"] = sorted(c["sources"], key=lambda p: copyright_text(p))
+        c["sources"] = sorted(c["packages"])
+        c["version"] = upstream(c["packages"][c["sources"][0]])
         first = copyright_text(c["sources"][0])
         if any(copyright_text(p) != first for p in c["sources"]):
             fail(f"the packages {', '.join(c['sources'])} have different copyright files")
@@ -282,8 +273,8 @@ def notices(pieces, version):
     texts = []
     for n, (project, c) in enumerate(sorted(components.items()), 1):
         out.append(f"{n}. {project} {c['version']}")
-        out += wrap(f"From the Debian packages {', '.join(c['packages'])}.".split(" "),
-                    first="   ")
+        packages = ", ".join(f"{p} {c['packages'][p]}" for p in c["sources"])
+        out += wrap(f"From the Debian packages {packages}.".split(" "), first="   ")
         text = copyright_text(c["sources"][0])
         if project == "GCC":
             libs = sorted(k for k in c["parts"])

@@ -20,7 +20,7 @@ folders take on the disk of whoever packs, which differs from one
 filesystem to the next.
 
 With --rpm-changelog, the entries of a Debian changelog are printed as the
-body of an RPM spec's %changelog, newest first, so that both packages tell
+body of the %changelog of an RPM's recipe, newest first, so that both packages tell
 the same history from one file.
 """
 
@@ -78,9 +78,8 @@ def tar_gz(items, mtime, archive):
                 data = read(path)
                 info.size = len(data)
                 tar.addfile(info, io.BytesIO(data))
-    with open(archive, "wb") as out, \
-            gzip.GzipFile(filename="", mode="wb", compresslevel=9, fileobj=out, mtime=0) as gz:
-        gz.write(raw.getvalue())
+    with open(archive, "wb") as out:
+        out.write(gzip_bytes(raw.getvalue()))
 
 
 def zip_(items, mtime, archive):
@@ -162,15 +161,11 @@ def fix_deb(package):
     with open(package, "rb") as f:
         members = ar_members(f.read(), package)
     bodies = {bytes(h[:16]).decode().strip().rstrip("/"): b for h, b in members}
-    data_tar = next((b for name, b in bodies.items() if name.startswith("data.tar")), None)
-    if data_tar is None or "control.tar.gz" not in bodies:
-        sys.exit(f"pack.py: {package} has no data.tar or control.tar.gz")
-    if bodies.get("data.tar.gz") is not None:
-        data_tar = gzip.decompress(data_tar)
-    elif "data.tar" not in bodies:
-        sys.exit(f"pack.py: {package}: a data archive compressed in a way not known here")
-    control = gzip_bytes(with_installed_size(gzip.decompress(bodies["control.tar.gz"]),
-                                             installed_size(data_tar)))
+    if "control.tar.gz" not in bodies or "data.tar.gz" not in bodies:
+        sys.exit(f"pack.py: {package} has no control.tar.gz or data.tar.gz, as cpack makes "
+                 f"them: it has {', '.join(bodies)}")
+    size = installed_size(gzip.decompress(bodies["data.tar.gz"]))
+    control = gzip_bytes(with_installed_size(gzip.decompress(bodies["control.tar.gz"]), size))
     out = bytearray(b"!<arch>\n")
     for header, body in members:
         if bytes(header[:16]).decode().strip().rstrip("/") == "control.tar.gz":
