@@ -5,12 +5,14 @@
 // Answers are whole numbers separated by any white space, several on a line
 // if the user likes. A word that is not a number is one wrong answer; a number
 // of any length is read in constant memory and never wraps. If the input ends
-// before the dialogue does, or standard output cannot be written, or both are
-// one file, one pipe or one disk, the program says so on standard error, a line
-// for each of these failures, and ends with status 1. When the dialogue is
+// before the dialogue does, or standard output cannot be written or closed, or
+// both are one object that would hand the program its own output, the program
+// says so on standard error, a line for each of these failures with its cause
+// where the system gave one, and ends with status 1. When the dialogue is
 // complete and the input is a file, the file is left just past the last
 // answer, for whoever reads it next.
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <csignal>
@@ -31,6 +33,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -52,20 +55,25 @@ static bool E_Spazio(int c);
 static bool E_Parola(int c);
 static bool E_Cifra(int c);
 static bool E_Zero(int c);
-static bool Rifiuta_Car(int c);
+static bool Nessun_Car(int c);
 static int Guarda_Car();
-template <bool (*prendi)(int)>
-static int Prendi_Finche();
-static int Tratta_Fine();
+template <bool (*salta)(int)>
+static int Salta_Car();
+static int Tratta_Fine(int causa);
 static void Scrivi_Testo(std::string_view s);
 static bool Svuota_Out();
 static bool Metti_Buf(std::streambuf *out, std::string_view s);
 static void Prepara_Canali();
 static void Controlla_Canali();
+#ifndef _WIN32
+static bool Confronta_Prese(int in, int out);
+#endif
 static void Chiudi_Canali();
-[[noreturn]] static void Termina_Errore(std::string_view perche);
-[[noreturn]] static void Termina_Scrittura();
-static void Scrivi_Err(std::string_view riga);
+static bool Chiudi_Out();
+[[noreturn]] static void Termina_Errore(std::string_view perche, int causa);
+[[noreturn]] static void Termina_Scrittura(int causa);
+static std::string_view Nomina_Causa(int causa);
+static void Scrivi_Err(std::string_view riga, int causa);
 
 int main()
 {
@@ -143,7 +151,7 @@ static bool Leggi_Risp(long long *x, Posto posto)
 {
     const bool numero = Prendi_Numero(x, posto);
     if (!numero) {
-        Prendi_Finche<E_Parola>();
+        Salta_Car<E_Parola>();
         Scrivi_Testo("ERRORE: la risposta deve essere un numero intero!\n");
     }
     return numero;
@@ -151,15 +159,16 @@ static bool Leggi_Risp(long long *x, Posto posto)
 
 // Takes the white space before an answer and, if the answer is a number,
 // the number: true, with its value in *x. False, with *x as it was, if the
-// answer is a word instead; what is left of the word, a sign or a part of
-// a byte-order mark included, is left for the caller.
+// answer is a word instead: a sign, or a part of a byte-order mark, that
+// begins the word is taken, and the rest of the word is left in the input
+// for the caller.
 static bool Prendi_Numero(long long *x, Posto posto)
 {
     if (posto == PRIMA_RISPOSTA && !Salta_Marca())
         return false;
-    int c = Prendi_Finche<E_Spazio>();
+    int c = Salta_Car<E_Spazio>();
     if (c == EOF)
-        Termina_Errore("vettore: l'input e' finito prima della risposta");
+        Termina_Errore("vettore: l'input e' finito prima della risposta", 0);
     const bool meno = c == '-';
     if (c == '-' || c == '+') {
         std::cin.rdbuf()->sbumpc();
@@ -180,7 +189,7 @@ static long long Prendi_Cifre()
     constexpr long long TETTO = 1LL << 32;
     std::streambuf *in = std::cin.rdbuf();
     // Leading zeros in a run, rather than one digit at a time.
-    int c = Prendi_Finche<E_Zero>();
+    int c = Salta_Car<E_Zero>();
     long long m = 0;
     while (E_Cifra(c) && m < TETTO) {
         m = m * 10 + (c - '0');
@@ -188,7 +197,7 @@ static long long Prendi_Cifre()
         c = Guarda_Car();
     }
     if (E_Cifra(c))
-        Prendi_Finche<E_Cifra>();
+        Salta_Car<E_Cifra>();
     return m;
 }
 
@@ -231,25 +240,28 @@ static bool E_Zero(int c)
     return c == '0';
 }
 
-static bool Rifiuta_Car(int /*c*/)
+// No character is one to skip.
+static bool Nessun_Car(int /*c*/)
 {
     return false;
 }
 
-// The next character of the input, left there; EOF at its end.
+// The next character of the input, left there; EOF at its end. It skips no
+// character, and so meets the input as Salta_Car does: the same wait, with
+// the dialogue sent out before it, and the same end.
 static int Guarda_Car()
 {
-    return Prendi_Finche<Rifiuta_Car>();
+    return Salta_Car<Nessun_Car>();
 }
 
-// Takes characters while prendi accepts them and returns the first one it
+// Skips characters while salta accepts them and returns the first one it
 // does not, left in the input; EOF at the end of input. Once the input has
 // ended it stays ended, even on a terminal that would give more after a
 // Ctrl+D. Before a read that may have to wait for the user, what the
 // dialogue has written so far goes out, so that the prompt is on the
-// screen; nothing is written while this takes characters, so once is
+// screen; nothing is written while this skips characters, so once is
 // enough. The stream buffer tells how many characters can be had without
-// a wait, and the output stays in its buffer while there are any: with
+// a wait, and the output stays in its buffer while there are any. With
 // libstdc++ on Linux that is what the buffer holds and what the system
 // says is waiting, so a file or a pipe of waiting answers is answered a
 // buffer of output at a time. With libstdc++ on Windows it is only what
@@ -257,9 +269,9 @@ static int Guarda_Car()
 // opened in binary mode, which std::cin is not: output goes out each time
 // the input buffer has to be filled again. libc++ reads std::cin through
 // the C stream stdin and can never tell, so output goes out before every
-// read.
-template <bool (*prendi)(int)>
-static int Prendi_Finche()
+// read of an answer.
+template <bool (*salta)(int)>
+static int Salta_Car()
 {
 #ifdef _WIN32
     // Ctrl+Z ends text input on Windows, wherever it comes.
@@ -274,35 +286,38 @@ static int Prendi_Finche()
             std::streamsize pronti = in->in_avail();
             if (pronti <= 0) {
                 if (!svuotato && !Svuota_Out())
-                    Termina_Scrittura();
+                    Termina_Scrittura(errno);
                 svuotato = true;
                 pronti = 1;
             }
             do {
                 const int c = in->sgetc();
                 if (c == EOF || c == FINE_TESTO)
-                    return Tratta_Fine();
-                if (!prendi(c))
+                    return Tratta_Fine(errno);
+                if (!salta(c))
                     return c;
                 in->sbumpc();
             } while (--pronti > 0);
         }
         return EOF;
     } catch (const std::exception &) {
-        // libstdc++'s file buffer throws when the system refuses a read.
+        // libstdc++'s file buffer throws when the system refuses a read,
+        // with the system's cause still in errno.
+        const int causa = errno;
         std::cin.setstate(std::ios::badbit);
-        return Tratta_Fine();
+        return Tratta_Fine(causa);
     }
 }
 
-// The input has ended, or a read was refused. libc++ and Microsoft's library
-// report a refused read as the end; only the C stream beneath them tells the
-// two apart.
-static int Tratta_Fine()
+// The input has ended, or a read was refused for the cause given (an errno
+// value). libc++ and Microsoft's library report a refused read as the end;
+// only the C stream beneath them tells the two apart.
+static int Tratta_Fine(int causa)
 {
     if (std::cin.bad() || std::ferror(stdin))
         Termina_Errore("vettore: errore di lettura, l'input e' finito prima "
-                       "della risposta");
+                       "della risposta",
+                       causa);
     std::cin.setstate(std::ios::eofbit);
     return EOF;
 }
@@ -310,11 +325,12 @@ static int Tratta_Fine()
 static void Scrivi_Testo(std::string_view s)
 {
     if (!Metti_Buf(std::cout.rdbuf(), s))
-        Termina_Scrittura();
+        Termina_Scrittura(errno);
 }
 
 // Sends out what standard output holds. False if a write failed, now or
-// before: the C stream that libc++ writes through keeps the failure.
+// before, with its cause in errno: the C stream that libc++ writes through
+// keeps the failure.
 static bool Svuota_Out()
 {
     return std::cout.rdbuf()->pubsync() == 0 && std::ferror(stdout) == 0;
@@ -327,7 +343,7 @@ static bool Metti_Buf(std::streambuf *out, std::string_view s)
 }
 
 // Sets up standard input and output for the dialogue, or ends the run if
-// they are one file or one pipe.
+// they are one object that would hand the program its own output.
 static void Prepara_Canali()
 {
     // libc++ writes std::cout through the C stream stdout, which on a
@@ -339,7 +355,7 @@ static void Prepara_Canali()
     (void)std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     // With libstdc++, std::cin and std::cout get stream buffers of their own
     // on the descriptors instead of stdio's, and read and write the system a
-    // buffer at a time (what the input buffer can tell is in Prendi_Finche).
+    // buffer at a time (what the input buffer can tell is in Salta_Car).
     // libc++ keeps reading and writing through stdio.
     std::ios::sync_with_stdio(false);
 #ifdef SIGPIPE
@@ -353,22 +369,30 @@ static void Prepara_Canali()
 #ifdef _WIN32
     // In text mode the position of the input is no byte offset, so the rest
     // of a file could not be left where it belongs. Carriage returns are
-    // white space anyway, and Ctrl+Z still ends the input (see Prendi_Finche).
+    // white space anyway, and Ctrl+Z still ends the input (see Salta_Car).
     (void)_setmode(_fileno(stdin), _O_BINARY);
 #endif
     Controlla_Canali();
 }
 
-// One object as both input and output, where what is read and what is
-// written are one store of bytes, would have the program read its own
-// output as answers, or write over the answers it has yet to read: that is
-// refused before anything is read or written. Such a store is a file or a
-// pipe, known by its device and inode whatever the names or descriptors it
-// was opened by, or a block device, known by the device it is, whatever the
-// node it was opened through. A terminal and the other character devices,
-// a socket, and the descriptors with no store of their own (an eventfd, say,
-// whose kind all share one inode) keep what goes in apart from what comes
-// out: the same one on both sides is ordinary use.
+// An object that would hand the program its own output as input, or have
+// it write over the answers it has yet to read, is refused before anything
+// is read or written, where it can be told for certain:
+// - a file or a pipe, on both sides: known by its device and inode, whatever
+//   the names or descriptors it was opened by;
+// - a block device on both sides: known by the device it is, whatever the
+//   node it was opened through;
+// - sockets whose writes come back to the input: one socket connected to
+//   itself, or the two ends of one connection, where each side's name is
+//   the other's peer.
+// Nothing else is refused. A terminal and the other character devices, and
+// an eventfd, on both sides are ordinary use, and so is one socket, as a
+// network super-server hands a program its connection. Some objects of the
+// kind cannot be told at all, and go through: a file seen through two
+// mounts that give it two device numbers (an overlay's merged view and its
+// upper folder), a disk and one of its partitions, a loop device and the
+// file behind it, the two ends of an unnamed socket pair, which have no
+// name to compare, and a terminal's two sides.
 static void Controlla_Canali()
 {
 #ifdef _WIN32
@@ -397,16 +421,48 @@ static void Controlla_Canali()
                       a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     const bool disco =
         S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev;
-    const bool stesso = noti && (file || disco);
+    const bool prese = S_ISSOCK(a.st_mode) && S_ISSOCK(b.st_mode) &&
+                       Confronta_Prese(STDIN_FILENO, STDOUT_FILENO);
+    const bool stesso = noti && (file || disco || prese);
 #endif
     if (stesso)
-        Termina_Errore("vettore: l'input e l'output sono lo stesso file");
+        Termina_Errore("vettore: l'input e l'output sono lo stesso file", 0);
 }
+
+#ifndef _WIN32
+// True if the sockets in and out each have a name, and the name of each is
+// the other's peer: what is written to out then comes back to in. A socket
+// that has no name beyond its family, as an unnamed Unix socket has, is
+// never told this way.
+static bool Confronta_Prese(int in, int out)
+{
+    // The name of in, the peer of out, the name of out, the peer of in.
+    sockaddr_storage nomi[4] = {};
+    socklen_t len[4] = {};
+    for (socklen_t &k : len)
+        k = sizeof nomi[0];
+    const auto nome = [&nomi](int k) {
+        return reinterpret_cast<sockaddr *>(&nomi[k]);
+    };
+    const bool noti = getsockname(in, nome(0), &len[0]) == 0 &&
+                      getpeername(out, nome(1), &len[1]) == 0 &&
+                      getsockname(out, nome(2), &len[2]) == 0 &&
+                      getpeername(in, nome(3), &len[3]) == 0;
+    bool uguali = noti;
+    for (int i = 0; i < 4; i += 2)
+        uguali = uguali && len[i] > sizeof(sa_family_t) &&
+                 len[i] <= sizeof nomi[i] && len[i] == len[i + 1] &&
+                 std::memcmp(&nomi[i], &nomi[i + 1], len[i]) == 0;
+    return uguali;
+}
+#endif
 
 // The dialogue is complete. What was read ahead of the last answer goes back
 // to an input that can be repositioned, so that its next reader starts right
 // after the last digit; a pipe or a terminal cannot take it back. Then the
-// output goes out, and a failure to write it still fails the run.
+// output goes out, and standard output is closed: a failure to write it, or
+// to close it, as some file systems report a lost write only then, still
+// fails the run.
 static void Chiudi_Canali()
 {
     std::streambuf *in = std::cin.rdbuf();
@@ -414,41 +470,88 @@ static void Chiudi_Canali()
     if (qui != std::streampos(-1))
         in->pubseekpos(qui, std::ios::in);
     else
-        // libc++'s buffer cannot seek: it reads through the C stream stdin,
-        // whose read-ahead this seek gives back to the file.
+        // The stream buffer cannot seek: libc++'s, which reads through the C
+        // stream stdin, always, and libstdc++'s on a pipe or a terminal. The
+        // C stream's own seek gives back its read-ahead to a file, and on a
+        // pipe or a terminal fails and changes nothing.
         (void)std::fseek(stdin, 0, SEEK_CUR);
-    if (!Svuota_Out())
-        Termina_Scrittura();
+    if (!Svuota_Out() || !Chiudi_Out())
+        Termina_Scrittura(errno);
 }
 
-// Ends the run as a failure, for the reason given: the dialogue written so
-// far goes out, the reason goes on standard error as a line, and the exit
-// status is 1. If the dialogue cannot be written, a second line says so.
-[[noreturn]] static void Termina_Errore(std::string_view perche)
+// Closes the descriptor of standard output, with its cause in errno if that
+// fails. The C stream stays, empty, so that the runtime's own flush at the
+// end has nothing to write and nothing to fail on.
+static bool Chiudi_Out()
+{
+#ifdef _WIN32
+    return _close(_fileno(stdout)) == 0;
+#else
+    return close(STDOUT_FILENO) == 0;
+#endif
+}
+
+// Ends the run as a failure, for the reason given and its cause (an errno
+// value, or 0 for none): the dialogue written so far goes out, the reason
+// goes on standard error as a line, and the exit status is 1. If the
+// dialogue cannot be written, a second line says so.
+[[noreturn]] static void Termina_Errore(std::string_view perche, int causa)
 {
     const bool scritto = Svuota_Out();
-    Scrivi_Err(perche);
+    const int guasto = errno;
+    Scrivi_Err(perche, causa);
     if (!scritto)
-        Termina_Scrittura();
+        Termina_Scrittura(guasto);
     std::_Exit(EXIT_FAILURE);
 }
 
-// Ends the run as a failure because standard output could not be written:
-// a line on standard error, and the exit status 1. Nothing more is written
-// to standard output: its stream buffer may still hold bytes that did get
-// out, and nothing may follow them. For the same reason the run ends
-// without the runtime's own flush of standard output.
-[[noreturn]] static void Termina_Scrittura()
+// Ends the run as a failure because standard output could not be written,
+// for the cause given: a line on standard error, and the exit status 1.
+// Nothing more is written to standard output: its stream buffer may still
+// hold bytes that did get out, and nothing may follow them. For the same
+// reason the run ends without the runtime's own flush of standard output.
+[[noreturn]] static void Termina_Scrittura(int causa)
 {
-    Scrivi_Err("vettore: errore di scrittura sullo standard output");
+    Scrivi_Err("vettore: errore di scrittura sullo standard output", causa);
     std::_Exit(EXIT_FAILURE);
 }
 
-// A line on standard error, sent at once.
-static void Scrivi_Err(std::string_view riga)
+// The cause of a failure as a user can meet it, from its errno value; empty
+// for any other.
+static std::string_view Nomina_Causa(int causa)
+{
+#ifdef EDQUOT
+    if (causa == EDQUOT)
+        return "il disco o la quota sono pieni";
+#endif
+    if (causa == ENOSPC)
+        return "il disco o la quota sono pieni";
+    if (causa == EFBIG)
+        return "il file supera il limite di dimensione";
+    if (causa == EPIPE)
+        return "chi leggeva l'output ha chiuso";
+    if (causa == EIO)
+        return "errore del dispositivo";
+    if (causa == EBADF)
+        return "il descrittore non e' aperto";
+    if (causa == EAGAIN || causa == EWOULDBLOCK)
+        return "il descrittore non blocca e dovrebbe attendere";
+    if (causa == EISDIR)
+        return "l'input e' una cartella";
+    return {};
+}
+
+// A line on standard error, with the cause after a colon where it is one a
+// user can meet, sent at once.
+static void Scrivi_Err(std::string_view riga, int causa)
 {
     std::streambuf *err = std::cerr.rdbuf();
     Metti_Buf(err, riga);
+    const std::string_view perche = Nomina_Causa(causa);
+    if (!perche.empty()) {
+        Metti_Buf(err, ": ");
+        Metti_Buf(err, perche);
+    }
     Metti_Buf(err, "\n");
     err->pubsync();
 }

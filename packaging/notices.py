@@ -323,7 +323,8 @@ def notices(pieces, version):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--map", required=True)
     ap.add_argument("--version", required=True)
     ap.add_argument("out")

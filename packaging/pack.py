@@ -205,7 +205,8 @@ def main():
     if sys.argv[1:2] == ["--rpm-changelog"] and len(sys.argv) == 3:
         sys.stdout.write(rpm_changelog(sys.argv[2]))
         return 0
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     kind = ap.add_mutually_exclusive_group(required=True)
     kind.add_argument("--tar-gz", action="store_true")
     kind.add_argument("--zip", action="store_true")

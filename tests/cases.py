@@ -27,9 +27,30 @@ READ_ERROR = b"vettore: errore di lettura, l'input e' finito prima della rispost
 WRITE_ERROR = b"vettore: errore di scrittura sullo standard output\n"
 SAME_FILE = b"vettore: l'input e l'output sono lo stesso file\n"
 
+# The causes that a read or write error line ends with, after ": ", where
+# the system gave one of them.
+FULL = b"il disco o la quota sono pieni"
+TOO_BIG = b"il file supera il limite di dimensione"
+NO_READER = b"chi leggeva l'output ha chiuso"
+DEVICE = b"errore del dispositivo"
+NOT_OPEN = b"il descrittore non e' aperto"
+WOULD_WAIT = b"il descrittore non blocca e dovrebbe attendere"
+FOLDER = b"l'input e' una cartella"
+
+
+def because(line, cause):
+    """The failure line with its cause."""
+    return line[:-1] + b": " + cause + b"\n"
+
+
 # Every line the program writes on its own, for the documents that list them.
 ERROR_LINES = [BAD_COUNT, BAD_ELEMENT, TOO_LARGE, NOT_NUMBER]
 FAILURE_LINES = [END, READ_ERROR, WRITE_ERROR, SAME_FILE]
+CAUSES = [FULL, TOO_BIG, NO_READER, DEVICE, NOT_OPEN, WOULD_WAIT, FOLDER]
+# The lines with a cause that Microsoft's C library reports, where the
+# Windows program meets them: a full disk, and an output that is not open.
+WINDOWS_CAUSES = [FULL, NOT_OPEN]
+WINDOWS_LINES = [because(WRITE_ERROR, why) for why in WINDOWS_CAUSES]
 
 WINDOWS = "windows"
 LINUX = "linux"

@@ -28,7 +28,7 @@ import shutil
 import subprocess
 import tempfile
 
-from cases import D, E, ERROR_LINES, FAILURE_LINES
+from cases import CAUSES, D, E, ERROR_LINES, FAILURE_LINES, WINDOWS_CAUSES
 from pe_version import project_version
 from harness import (MARGIN, POSIX, SHELL_ENV, expect, line_ends, native_tool,
                      outcome_problems, run, shell_words)
@@ -174,11 +174,20 @@ def samples(name, blocks, cmd, opts, checks, bash):
     checks.check(f"{name} holds samples", [] if found else ["no sample found"])
 
 
-def texts_problems(found):
-    """The program's own lines, against the ones a document lists."""
-    want = {line.decode().rstrip("\n") for line in ERROR_LINES + FAILURE_LINES}
+def texts_problems(found, want=None):
+    """The program's own lines (or the texts want), against the ones a
+    document lists."""
+    if want is None:
+        want = ERROR_LINES + FAILURE_LINES
+    want = {line.decode().rstrip("\n") for line in want}
     problems = [f"lists {t!r}, which the program never writes" for t in sorted(found - want)]
     return problems + [f"does not list {t!r}" for t in sorted(want - found)]
+
+
+def causes_problems(found, want=CAUSES):
+    """The causes that a failure line may end with, each written ": " and
+    the cause, against those a document lists."""
+    return texts_problems(found, want)
 
 
 def group_docs(cmd, opts, checks):
@@ -210,6 +219,13 @@ def group_docs(cmd, opts, checks):
     checks.check(f"{WINDOWS_README}: the lines it lists", texts_problems(
         {line.strip() for k, line in enumerate(windows.split("\n"), 1)
          if k not in in_samples and OWN_LINE.match(line.strip())}))
+    checks.check(f"{README}: the causes in its table", causes_problems(
+        set(re.findall(r"`: ([^`]*)`", readme))))
+    checks.check(f"{MANUAL}: the causes in DIAGNOSTICS", causes_problems(
+        {mdoc_unescape(m) for m in re.findall(r"^\.It Li : (.*)$", manual, re.M)}))
+    checks.check(f"{WINDOWS_README}: the causes it lists", causes_problems(
+        {line.strip()[2:] for line in windows.split("\n") if line.strip().startswith(": ")},
+        WINDOWS_CAUSES))
     checks.check(f"{PROGRAM}: every text of the dialogue", program_problems(read(PROGRAM)))
     footer = re.findall(r"^\.Os(.*)$", manual, re.M)
     checks.check(f"{MANUAL}: its footer names the project and its version",
@@ -229,7 +245,8 @@ def program_problems(source):
     joins them."""
     runs = re.findall(rf"{LITERAL}(?:\s*{LITERAL})*", source)
     texts = [re.sub(r'"\s*"', "", run)[1:-1].replace("\\n", "\n") for run in runs]
-    return [f"does not hold {t.decode()!r}" for t in [D, E] + ERROR_LINES + FAILURE_LINES
+    return [f"does not hold {t.decode()!r}"
+            for t in [D, E] + ERROR_LINES + FAILURE_LINES + CAUSES
             if not any(t.decode().rstrip("\n") in s for s in texts)]
 
 

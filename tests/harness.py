@@ -317,13 +317,29 @@ def run_from_file(cmd, data, cap, **kw):
         return run(cmd, None, cap, stdin=f, **kw)
 
 
-def differs_from(a, b):
-    """Where a and b part, taken back to the start of the line they part
-    in, so that an excerpt from there reads whole."""
+CONTEXT = 40   # bytes shown before the first one that differs
+
+
+def first_difference(a, b):
+    """The offset of the first byte where a and b differ; the length of the
+    shorter one where one is a start of the other."""
     n = 0
     while n < min(len(a), len(b)) and a[n] == b[n]:
         n += 1
-    return a.rfind(b"\n", 0, n) + 1
+    return n
+
+
+def difference(what, got, want):
+    """Where got and wanted part, as two excerpts that start a little before
+    the first byte that differs, with that byte's offset: the problems, or
+    none if they are the same."""
+    if got == want:
+        return []
+    at = first_difference(got, want)
+    start = max(0, at - CONTEXT)
+    return [f"{what} differs at byte {at}: {len(got)} bytes, wanted {len(want)}",
+            f"  got    from byte {start}: {got[start:at + 160]!r}",
+            f"  wanted from byte {start}: {want[start:at + 160]!r}"]
 
 
 def outcome_problems(res, stdout, status, stderr, prefix=False):
@@ -338,20 +354,17 @@ def outcome_problems(res, stdout, status, stderr, prefix=False):
     problems = []
     if res.returncode != status:
         problems.append(f"exit status {res.returncode}, expected {status}")
-    at = differs_from(out, stdout)
     if prefix and not (out and stdout.startswith(out)):
-        problems.append(f"stdout is not a start of the dialogue: {len(out)} bytes, "
-                        f"from byte {at} on: {out[at:at + 200]!r}")
-    elif not prefix and out != stdout:
-        problems.append(f"stdout, {len(out)} bytes, from byte {at} on: {out[at:at + 200]!r}")
-        problems.append(f"wanted, {len(stdout)} bytes, from byte {at} on: "
-                        f"{stdout[at:at + 200]!r}")
+        problems += difference("stdout, which should be a start of the dialogue,", out,
+                               stdout[:max(len(out), 1)])
+    elif not prefix:
+        problems += difference("stdout", out, stdout)
     problems += stderr_problems(res.stderr, stderr)
     return problems + said if problems else []
 
 
 def stderr_problems(err, want):
-    return [] if err == want else [f"stderr {err[:300]!r}, wanted {want!r}"]
+    return difference("stderr", err, want)
 
 
 def expect(cmd, data, out, status, err, crlf, prefix=False, from_file=False, **kw):
@@ -458,16 +471,26 @@ def measured(cmd, src, tmp, strace=None, cap=None, timeout=30):
     with open(src, "rb") as i, open(out, "wb") as o, open(err, "wb") as e:
         res = run(wrap + cmd, None, MARGIN if cap is None else cap, timeout,
                   watch=[o.fileno()] if cap is not None else [], stdin=i, stdout=o, stderr=e)
-    with open(err, "rb") as e, open(peak) as p:
-        words = p.read().split()
+    # A run that was never made, or was ended early, may have left no peak
+    # and no log.
+    words = read_text(peak).split()
+    with open(err, "rb") as e:
         result = [res.problem or res.returncode, out, e.read(MARGIN),
                   int(words[-1]) if words and words[-1].isdigit() else 0, None]
     if strace:
-        to_out = re.compile(rb"\bwritev?\(\d+<" + re.escape(os.path.realpath(out).encode())
-                            + rb">")
-        with open(log, "rb") as f:
-            result[4] = sum(1 for line in f if to_out.search(line))
+        to_out = re.compile(r"\bwritev?\(\d+<" + re.escape(os.path.realpath(out)) + ">")
+        result[4] = sum(1 for line in read_text(log).splitlines() if to_out.search(line))
     return result
+
+
+def read_text(path, cap=1 << 26):
+    """The text of the file at path, at most cap bytes of it; empty if
+    there is no such file."""
+    try:
+        with open(path, "rb") as f:
+            return f.read(cap).decode(errors="replace")
+    except FileNotFoundError:
+        return ""
 
 
 def measured_problems(status, out, pieces):

@@ -14,7 +14,8 @@
 // other operation on it, and the program sets stdout's buffering before it
 // does anything else with its streams, on every library alike; a setvbuf on
 // stdout after one of these on stdout, or after sync_with_stdio, says so on
-// standard error, where the test expects nothing.
+// standard error, where the test expects nothing, and so does a program
+// that never sets stdout's buffering at all, when it ends.
 
 #include <cerrno>
 #include <cstdio>
@@ -29,6 +30,7 @@ namespace
 
 int calls = 0;     // writes seen on standard output, up to the refused one
 bool used = false; // stdout has been written or flushed
+bool set = false;  // stdout's buffering has been set
 
 bool Cuts()
 {
@@ -161,5 +163,16 @@ extern "C" int setvbuf(FILE *f, char *buf, int mode, std::size_t size)
             "setvbuf(stdout) after another use of stdout or the streams\n";
         (void)!::write(STDERR_FILENO, why, sizeof why - 1);
     }
+    if (f == stdout)
+        set = true;
     return real(f, buf, mode, size);
+}
+
+// At the end of a run that never set stdout's buffering.
+__attribute__((destructor)) void Never_Set()
+{
+    if (!set && std::getenv("STDIO_ORDER") != nullptr) {
+        constexpr char why[] = "setvbuf(stdout) was never called\n";
+        (void)!::write(STDERR_FILENO, why, sizeof why - 1);
+    }
 }

@@ -29,12 +29,14 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import types
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cases import (BAD_COUNT, BAD_ELEMENT, D, E, END, LINUX, NOT_NUMBER,  # noqa: E402
-                   READ_ERROR, REST, SAME_FILE, TOO_LARGE, WINDOWS, WRITE_ERROR,
-                   cases_for, rejected_counts)
+from cases import (BAD_COUNT, BAD_ELEMENT, D, DEVICE, E, END, FOLDER, FULL,  # noqa: E402
+                   LINUX, NO_READER, NOT_NUMBER, NOT_OPEN, READ_ERROR, REST, SAME_FILE,
+                   TOO_BIG, TOO_LARGE, WINDOWS, WINDOWS_LINES, WOULD_WAIT, WRITE_ERROR,
+                   because, cases_for, rejected_counts)
 import harness  # noqa: E402
 from docs import group_docs  # noqa: E402
 from pe_version import group_version  # noqa: E402
@@ -92,8 +94,7 @@ def rest_given_back(cmd, opts, checks):
                        *cmd], None, MARGIN, stdin=f,
                       env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
         problems = outcome_problems(res, D + E + b"5 ", 0, b"")
-        with open(log, errors="replace") as f:
-            calls = f.read(1 << 20).splitlines()
+        calls = harness.read_text(log, 1 << 20).splitlines()
     writes = [k for k, line in enumerate(calls) if re.search(r"\bwritev?\(1,", line)]
     seeks = [k for k, line in enumerate(calls)
              if (m := re.search(r"\blseek\(0, (-?\d+), (SEEK_\w+)\)\s+= (\d+)", line))
@@ -244,6 +245,14 @@ def with_file_stdout(cmd, data, cap, **kw):
         return res
 
 
+def reported(opts, line, why):
+    """The failure line with its cause, where the C library that the
+    program is built on reports that cause: Microsoft's, under Wine,
+    reports only some of them."""
+    full = because(line, why)
+    return full if full in WINDOWS_LINES or not opts.wine else line
+
+
 def group_faults(cmd, opts, checks):
     """Failures: each must end with status 1 and exactly the lines that say
     what failed; standard output must hold the dialogue, or a start of it
@@ -255,37 +264,42 @@ def group_faults(cmd, opts, checks):
     def fault(name, data, out, err, prefix=False, **kw):
         checks.check(name, expect(cmd, data, out, 1, err, crlf, prefix, **kw))
 
+    FULL_ERROR = reported(opts, WRITE_ERROR, FULL)
     if not os.path.exists("/dev/full"):
         print("skipped: standard output is /dev/full: this host has no /dev/full")
     else:
         with open("/dev/full", "wb") as full:
-            fault("standard output is /dev/full", b"1 5", b"", WRITE_ERROR, stdout=full)
+            fault("standard output is /dev/full", b"1 5", b"", FULL_ERROR, stdout=full)
             fault("standard output is /dev/full, many answers", b"0\n" * 100000 + b"1 5",
-                  b"", WRITE_ERROR, stdout=full)
+                  b"", FULL_ERROR, stdout=full)
             # The prompt goes out before the read that finds the end, and
             # that write fails first.
-            fault("standard output is /dev/full and the input ends", b"", b"", WRITE_ERROR,
+            fault("standard output is /dev/full and the input ends", b"", b"", FULL_ERROR,
                   stdout=full)
             # From a file that holds more than the dialogue needs, the program
             # never waits, so nothing goes out before the listing: only the
             # check of the last write can catch the full disk.
             fault("standard output is /dev/full, caught by the last write", b"1 5 6",
-                  b"", WRITE_ERROR, from_file=True, stdout=full)
-    fault("standard output is closed", b"1 5", b"", WRITE_ERROR,
+                  b"", FULL_ERROR, from_file=True, stdout=full)
+    fault("standard output is closed", b"1 5", b"",
+          reported(opts, WRITE_ERROR, NOT_OPEN),
           preexec_fn=lambda: os.close(1))
 
     r, w = os.pipe()
     os.close(r)
-    fault("standard output is a pipe with no reader", b"1 5", b"", WRITE_ERROR, stdout=w)
+    fault("standard output is a pipe with no reader", b"1 5", b"",
+          reported(opts, WRITE_ERROR, NO_READER), stdout=w)
     os.close(w)
 
-    fault("standard input is closed", None, D, READ_ERROR, preexec_fn=lambda: os.close(0))
+    fault("standard input is closed", None, D, reported(opts, READ_ERROR, NOT_OPEN),
+          preexec_fn=lambda: os.close(0))
     fd = os.open("/", os.O_RDONLY)
-    fault("standard input is a directory", None, D, READ_ERROR, stdin=fd)
+    fault("standard input is a directory", None, D, reported(opts, READ_ERROR, FOLDER), stdin=fd)
     os.close(fd)
 
     same_file(cmd, opts, checks)
     size_limits(cmd, opts, checks)
+    failed_close(cmd, opts, checks)
 
     if opts.wine:
         print("skipped: non-blocking descriptors: Wine waits on them itself, so a Windows "
@@ -299,7 +313,8 @@ def group_faults(cmd, opts, checks):
     # A non-blocking descriptor is not waited on: EAGAIN is a failure.
     r, w = os.pipe()
     os.set_blocking(r, False)
-    fault("standard input is a non-blocking pipe with nothing in it", None, D, READ_ERROR,
+    fault("standard input is a non-blocking pipe with nothing in it", None, D,
+          because(READ_ERROR, WOULD_WAIT),
           stdin=r)
     os.close(r)
     os.close(w)
@@ -313,7 +328,8 @@ def group_faults(cmd, opts, checks):
     res.stdout = os.read(r, 1 << 20)
     os.close(r)
     checks.check("standard output is a full non-blocking pipe",
-                 outcome_problems(res, MANY_OUT, 1, WRITE_ERROR, prefix=True))
+                 outcome_problems(res, MANY_OUT, 1, because(WRITE_ERROR, WOULD_WAIT),
+                                  prefix=True))
 
     refused_on_terminal(cmd, checks)
 
@@ -329,7 +345,8 @@ def group_faults(cmd, opts, checks):
         checks.check(f"a write cut short at {part} bytes, then refused, is not repeated",
                      outcome_problems(with_file_stdout(cmd, MANY, len(MANY_OUT),
                                                        env=preloaded(opts, PARTIAL_WRITE=part)),
-                                      MANY_OUT[:part], 1, WRITE_ERROR))
+                                      MANY_OUT[:part], 1,
+                                      because(WRITE_ERROR, WOULD_WAIT)))
     if not opts.shim:
         print("skipped: stdout's buffering is set first: no preloadable library (--shim) "
               "was built")
@@ -380,7 +397,8 @@ def size_limits(cmd, opts, checks):
 
         res = with_file_stdout(cmd, data, len(out), preexec_fn=limited)
         checks.check(name, outcome_problems(res, out[:limit], 1,
-                                            line_ends(WRITE_ERROR, opts.crlf)))
+                                            line_ends(reported(opts, WRITE_ERROR, TOO_BIG),
+                                                      opts.crlf)))
 
 
 def preloaded(opts, **settings):
@@ -444,6 +462,7 @@ def same_file(cmd, opts, checks):
     same_pipe(cmd, opts, checks, answers)
     same_device(cmd, opts, checks, answers)
     same_socket(cmd, opts, checks, answers)
+    looped_sockets(cmd, opts, checks, answers)
     other_eventfds(cmd, opts, checks)
 
 
@@ -566,6 +585,7 @@ def other_eventfds(cmd, opts, checks):
     b = os.eventfd(0, os.EFD_NONBLOCK)
     try:
         os.eventfd_write(b, (1 << 64) - 2)
+        # Its write takes eight bytes at a time, never a prompt.
         checks.check(name, expect(cmd, None, b"", 1, WRITE_ERROR, opts.crlf, stdin=a,
                                   stdout=b))
     finally:
@@ -595,6 +615,62 @@ def same_socket(cmd, opts, checks, answers):
         res.stdout = got
         checks.check("input and output one socket, as a super-server gives them",
                      outcome_problems(res, line_ends(D + E + b"5 ", opts.crlf), 0, b""))
+
+
+def looped_sockets(cmd, opts, checks, answers):
+    """Sockets whose writes come back to the input: one connected to itself,
+    and the two ends of one connection, each the other's peer. The program
+    would read its own prompts as answers, for ever: it must refuse, with
+    the answers left unread."""
+    import socket
+    names = ["input and output one datagram socket connected to itself",
+             "input and output the two ends of one TCP connection"]
+    if opts.wine:
+        for name in names:
+            print(f"skipped: {name}: on Windows a socket is of the pipe type, which has "
+                  "no identity that the program can compare")
+        return
+
+    def unread(sock):
+        sock.setblocking(False)
+        try:
+            return sock.recv(len(answers) + MARGIN)
+        except BlockingIOError:
+            return b""
+
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        s.connect(s.getsockname())
+        s.send(answers)
+        checks.check(names[0], refused_on(cmd, opts, s.fileno(), s.fileno(),
+                                          lambda: unread(s), answers))
+    with socket.create_server(("127.0.0.1", 0)) as server, \
+            socket.create_connection(server.getsockname()[:2], timeout=5) as ours:
+        theirs, _ = server.accept()
+        with theirs:
+            ours.sendall(answers)
+            time.sleep(0.05)
+            checks.check(names[1], refused_on(cmd, opts, theirs.fileno(), ours.fileno(),
+                                              lambda: unread(theirs), answers))
+
+
+def failed_close(cmd, opts, checks):
+    """The close of standard output fails, as a file system that reports a
+    lost write only then makes it fail (strace's fault injection, on the
+    output file alone): the dialogue is all out, and still the run fails."""
+    name = "a close of standard output that fails ends the run with status 1"
+    strace = native_tool(name, "strace", opts, "under Wine the system calls are Wine's")
+    if not strace:
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out")
+        with open(out, "wb") as o:
+            res = run([strace, "-qq", "-o", os.devnull, "-P", out, "-e", "trace=close",
+                       "-e", "inject=close:error=EIO", *cmd], b"1 5", MARGIN, stdout=o,
+                      env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+        with open(out, "rb") as f:
+            res.stdout = f.read(MARGIN)
+    checks.check(name, outcome_problems(res, D + E + b"5 ", 1, because(WRITE_ERROR, DEVICE)))
 
 
 def refused_on_terminal(cmd, checks):
@@ -628,7 +704,8 @@ def refused_on_terminal(cmd, checks):
         os.close(master)
     res = types.SimpleNamespace(returncode=status, stdout=out, stderr=err,
                                 problem=None if status is not None else "did not end")
-    checks.check(name, outcome_problems(res, MANY_OUT, 1, WRITE_ERROR, prefix=True))
+    checks.check(name, outcome_problems(res, MANY_OUT, 1, because(WRITE_ERROR, WOULD_WAIT),
+                                        prefix=True))
 
 
 MAX_RSS_KIB = 8 * 1024
@@ -842,16 +919,20 @@ def main():
         windows = sys.argv[2] == "windows"
         print("\n".join(g for g in GROUPS if windows or g not in WINDOWS_ONLY))
         return 0
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--exe", required=True)
     ap.add_argument("--emulator", default="",
                     help="the command, with its arguments, that runs the executable")
     ap.add_argument("--crlf", action="store_true", help="a Windows program: lines end in CR LF")
-    ap.add_argument("--libcxx", action="store_true", help="the program is built on libc++")
+    ap.add_argument("--libcxx", action="store_true",
+                    help="the program is built on libc++ (found in the program when not given)")
     ap.add_argument("--sanitized", action="store_true",
-                    help="the program is built with the sanitizers")
+                    help="the program is built with the sanitizers (found in the program "
+                    "when not given)")
     ap.add_argument("--shim", default="",
-                    help="the library the fault tests preload (tests/preload.cpp)")
+                    help="the library the fault tests preload (tests/preload.cpp); by "
+                    "default the one built beside the program, if there is one")
     ap.add_argument("group", choices=sorted(GROUPS))
     opts = ap.parse_args()
     if not os.path.isfile(opts.exe):
@@ -860,12 +941,35 @@ def main():
     # another processor (qemu-user).
     opts.wine = bool(opts.emulator) and opts.crlf
     opts.qemu = bool(opts.emulator) and not opts.crlf
+    known_build(opts)
     harness.WINE = opts.wine
     cmd = shlex.split(opts.emulator) + [os.path.abspath(opts.exe)]
     checks = Checks()
-    if GROUPS[opts.group](cmd, opts, checks) == SKIP:
-        return SKIP
+    try:
+        if GROUPS[opts.group](cmd, opts, checks) == SKIP:
+            return SKIP
+    except Exception as e:   # noqa: BLE001 -- the group still gives its count
+        where = traceback.extract_tb(e.__traceback__)[-1]
+        checks.check("the group ran to its end",
+                     [f"the harness stopped at {os.path.basename(where.filename)}:"
+                      f"{where.lineno}: {type(e).__name__}: {e}"])
     return checks.finish()
+
+
+def known_build(opts):
+    """What a build of the program tells of itself, for what the options
+    leave unsaid: the C++ library (libc++ names its own namespace std::__1
+    in every program it is in), the sanitizers, and the preload library
+    that the build puts beside a Linux program."""
+    if opts.crlf:
+        return
+    with open(opts.exe, "rb") as f:
+        program = f.read(64 << 20)
+    opts.libcxx = opts.libcxx or b"St3__1" in program
+    opts.sanitized = opts.sanitized or b"__asan_init" in program
+    beside = os.path.join(os.path.dirname(os.path.abspath(opts.exe)), "libpreload.so")
+    if not opts.shim and os.path.isfile(beside):
+        opts.shim = beside
 
 
 if __name__ == "__main__":
