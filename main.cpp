@@ -385,14 +385,16 @@ static void Prepara_Canali()
 // - sockets whose writes come back to the input: one socket connected to
 //   itself, or the two ends of one connection, where each side's name is
 //   the other's peer.
-// Nothing else is refused. A terminal and the other character devices, and
-// an eventfd, on both sides are ordinary use, and so is one socket, as a
-// network super-server hands a program its connection. Some objects of the
-// kind cannot be told at all, and go through: a file seen through two
-// mounts that give it two device numbers (an overlay's merged view and its
-// upper folder), a disk and one of its partitions, a loop device and the
-// file behind it, the two ends of an unnamed socket pair, which have no
-// name to compare, and a terminal's two sides.
+// Nothing else is refused. A terminal and the other character devices on
+// both sides are ordinary use, and so is one socket, as a network
+// super-server hands a program its connection. An eventfd is let through
+// too: it takes only counts of eight bytes, so the first prompt written to
+// it fails as a write. Some objects that do hand the program its own
+// output cannot be told, and go through: a file seen through two mounts
+// that give it two device numbers (an overlay's merged view and its upper
+// folder), a disk and one of its partitions, a loop device and the file
+// behind it, the two ends of an unnamed socket pair, which have no name to
+// compare, and a terminal's two sides.
 static void Controlla_Canali()
 {
 #ifdef _WIN32
