@@ -53,6 +53,16 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
 # package's changelog, instead; a plain install leaves them out.
 install(FILES packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES packaging/debian/lintian-overrides
+# A static program's package also says why its program is static.
+set(overrides ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/lintian-overrides)
+if(VETTORE_STATIC)
+  file(READ ${overrides} common)
+  file(READ ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/lintian-overrides-static static)
+  file(CONFIGURE OUTPUT lintian-overrides CONTENT "${common}${static}" @ONLY)
+  set(overrides ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               packaging/debian/lintian-overrides packaging/debian/lintian-overrides-static)
+endif()
+install(FILES ${overrides}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vettore
         COMPONENT debian EXCLUDE_FROM_ALL)

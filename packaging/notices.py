@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
-"""Writes the notices of what a statically linked vettore.exe carries.
+"""Writes the notices of what a statically linked vettore carries: the
+Windows program, or a static Linux program.
 
-    notices.py --map MAP --version VERSION OUT
+    notices.py --map MAP --version VERSION [--linux PROCESSOR] OUT
 
-MAP is the linker's map of the build that is packed. Every archive member
+MAP is the linker's map of the build that is packed; --linux names the
+processor of a static Linux program (x86-64, aarch64, armv6), which
+carries the GNU C Library, and without it the program is vettore.exe. Every archive member
 and object the link took must be known here by the source it was built
 from; each is given under the licence that the copyright file of the
 Debian package that installed it (dpkg-query -S) gives for that source,
 paragraph by paragraph, and the texts are taken from those files, never
 kept here, so that a change in the toolchain or in what is linked changes
 the notices. Each component is named with its version and the Debian
-package, as dpkg reports them. OUT is ASCII with CR LF line ends. Exits 1,
+package, as dpkg reports them. The GNU C Library's copyright file is not
+in the machine-readable format: its whole text is given, with the text of
+the LGPL and what that licence asks of a program that carries the library
+inside it. OUT is ASCII, with CR LF line ends for Windows. Exits 1,
 writing nothing, if a linked piece is not known, or a text cannot be found.
 """
 
@@ -42,14 +48,24 @@ FOLDERS = {
 }
 
 
+# The pieces of the GNU C Library that a static Linux program is linked
+# with: its libraries and its start files.
+GLIBC = {"libc.a", "libm.a", "libm-2.36.a", "libmvec.a", "libpthread.a", "libdl.a",
+         "libc_nonshared.a", "crt1.o", "rcrt1.o", "crti.o", "crtn.o"}
+
+
 def source_of(lib, member):
     """The path, in the sources of its package, of what a linked piece (a
     library's file name, an archive member's stem) was built from; a GCC
-    piece is given by its runtime library. None if it is not known."""
+    piece is given by its runtime library, a piece of the GNU C Library
+    by the library. None if it is not known."""
     if lib == "libstdc++.a":
         return "libstdc++-v3"
-    if lib in {"libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"}:
+    if lib in {"libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o", "crtbeginS.o",
+               "crtendS.o", "crtbeginT.o"}:
         return "libgcc"
+    if lib in GLIBC:
+        return "glibc"
     if lib == "crt2.o":
         return f"{CRT}/crt/crtexe.c"
     if lib == "libmingw32.a":
@@ -197,8 +213,8 @@ def gcc_texts(text, libraries):
             "GCC's copyright file lists " + " and ".join(libraries) + " among the "
             "runtime libraries that are licensed under the terms of the GNU General "
             "Public License (v3 or later) with version 3.1 of the GCC Runtime Library "
-            "Exception; crtbegin.o and crtend.o are built from gcc/crtstuff.c, part of "
-            "libgcc there.",
+            "Exception; the crtbegin and crtend objects are built from gcc/crtstuff.c, "
+            "part of libgcc there.",
             section(text, "GCC RUNTIME LIBRARY EXCEPTION", "libquadmath/"),
             common_licence(text, "GPL-3")]
 
@@ -230,7 +246,44 @@ def pieces_line(parts):
     return "; ".join(out)
 
 
-def notices(pieces, version):
+def glibc_texts(text, version, processor):
+    """What the GNU C Library's licence asks of a program that carries it,
+    how to relink this one, then the library's copyright file and the LGPL."""
+    relink = f"""\
+What the LGPL asks of a program that carries the library
+--------------------------------------------------------
+
+The GNU C Library is under the GNU Lesser General Public License, version
+2.1 or later. A program that is statically linked with it is a work that
+uses the library, combined with it; section 6 of the LGPL lets such a
+program be handed on under its own terms, the MIT licence here, provided
+that it comes with these notices and the licence's text, and that its
+users can change the library and link the program again with their
+version of it, or with another C library. For that, section 6 asks for
+the program's own source or its object code, and for the library's
+source, or an offer of it:
+
+- vettore's whole source, and everything needed to build it, is its
+  source release, under the MIT licence: main.cpp is the whole program.
+  To relink it with another build of the GNU C Library, or with another
+  C library, build it against that library:
+
+      g++ -std=c++17 -O2 -static-pie main.cpp -o vettore
+
+  with the compiler set up for that library (for musl, the g++ of an
+  Alpine system; where the toolchain has no static-pie, -static). The
+  build's own way, with CMake:
+
+      cmake -S . -B build -DVETTORE_STATIC=ON && cmake --build build
+
+- The library's source is that of the Debian package named above, at
+  the version given there, which Debian keeps in its archive and its
+  snapshot service: apt-get source glibc={version} gives it.
+"""
+    return [relink.rstrip("\n"), text.strip("\n"), common_licence(text, "LGPL-2.1")]
+
+
+def notices(pieces, version, processor=None):
     # One component for each upstream project, GCC's packages together:
     # {"packages": {name: version}, "parts": {paragraph: {library: members}},
     # "patterns": {paragraph: the patterns of it that cover what is linked}}.
@@ -241,10 +294,15 @@ def notices(pieces, version):
             fail(f"the link took {lib}" + (f" ({member})" if member else "") +
                  ", whose source is not known: add it to packaging/notices.py")
         package, package_version = package_of(path)
-        project = "GCC" if "gcc" in package or "g++" in package else "mingw-w64"
+        if source == "glibc":
+            project = "GNU C Library"
+        elif source in ("libstdc++-v3", "libgcc"):
+            project = "GCC"
+        else:
+            project = "mingw-w64"
         c = components.setdefault(project, {"packages": {}, "parts": {}, "patterns": {}})
         c["packages"][package] = package_version
-        if source in ("libstdc++-v3", "libgcc"):
+        if source in ("libstdc++-v3", "libgcc", "glibc"):
             covers = [(source, source)]
         else:
             covers = [(" ".join(p["Files"].split()), pattern) for p, pattern in
@@ -262,19 +320,25 @@ def notices(pieces, version):
         if any(copyright_text(p) != first for p in c["sources"]):
             fail(f"the packages {', '.join(c['sources'])} have different copyright files")
 
-    title = f"Third-party notices for vettore {version} for Windows x86-64"
-    out = [title, "=" * len(title), "",
-           "vettore.exe is the vettore program, under the MIT licence (see",
-           "LICENSE.txt), statically linked with parts of the runtime libraries",
-           "below. The parts listed here, and no others, are inside vettore.exe,",
-           "each under the licence that covers the source it was built from. The",
-           "texts follow, from the copyright files of the Debian packages that",
-           "built the program.", ""]
+    if processor and "GNU C Library" not in components:
+        fail("the link took nothing of the GNU C Library, which a static program carries")
+    system, program, licence_file = (f"Linux {processor}", "bin/vettore", "LICENSE") \
+        if processor else ("Windows x86-64", "vettore.exe", "LICENSE.txt")
+    title = f"Third-party notices for vettore {version} for {system}"
+    out = [title, "=" * len(title), ""]
+    out += wrap(f"{program} is the vettore program, under the MIT licence (see "
+                f"{licence_file}), statically linked with parts of the libraries below. "
+                f"The parts listed here, and no others, are inside {program}, each under "
+                "the licence that covers the source it was built from. The texts follow, "
+                "from the copyright files of the Debian packages that built the "
+                "program.".split(" "), indent="")
+    out.append("")
     texts = []
     for n, (project, c) in enumerate(sorted(components.items()), 1):
         out.append(f"{n}. {project} {c['version']}")
         packages = ", ".join(f"{p} {c['packages'][p]}" for p in c["sources"])
-        out += wrap(f"From the Debian packages {packages}.".split(" "), first="   ")
+        plural = "s" if len(c["sources"]) > 1 else ""
+        out += wrap(f"From the Debian package{plural} {packages}.".split(" "), first="   ")
         text = copyright_text(c["sources"][0])
         if project == "GCC":
             libs = sorted(k for k in c["parts"])
@@ -283,6 +347,12 @@ def notices(pieces, version):
             for key in libs:
                 out += [f"   {key}:"] + wrap(pieces_line(c["parts"][key]).split(" "))
             body = gcc_texts(text, libs)
+        elif project == "GNU C Library":
+            out += ["   Licence: LGPL-2.1-or-later, with the parts that its copyright file",
+                    "   gives under other licences; what the LGPL asks of this program, and",
+                    "   how to relink it with another C library, is in the texts below"]
+            out += wrap(pieces_line(c["parts"]["glibc"]).split(" "))
+            body = glibc_texts(text, c["packages"][c["sources"][0]], processor)
         else:
             paragraphs = dep5_paragraphs(text)
             body = []
@@ -327,11 +397,13 @@ def main():
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--map", required=True)
     ap.add_argument("--version", required=True)
+    ap.add_argument("--linux", metavar="PROCESSOR",
+                    help="the notices of a static Linux program for PROCESSOR")
     ap.add_argument("out")
     opts = ap.parse_args()
     with open(opts.map, encoding="utf-8", errors="replace") as f:
-        text = notices(linked(f.read()), opts.version)
-    with open(opts.out, "w", encoding="ascii", newline="\r\n") as f:
+        text = notices(linked(f.read()), opts.version, opts.linux)
+    with open(opts.out, "w", encoding="ascii", newline=None if opts.linux else "\r\n") as f:
         f.write(text)
     return 0
 

@@ -5,7 +5,7 @@
 # (SOURCE_DATE_EPOCH, which packaging/cpack.cmake takes from git when it is
 # not set).
 #
-# Windows: a zip. Linux: a tarball and an RPM, made from one staged install
+# Windows: a zip. Linux: a tarball or an RPM, made from a staged install
 # by packaging/archive.cmake (cpack's External generator), and the Debian
 # package, made by cpack's own DEB generator.
 string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
@@ -45,16 +45,40 @@ if(WIN32)
   return()
 endif()
 
-set(CPACK_GENERATOR External DEB)
-set(CPACK_VETTORE_ARCHIVE tar-gz)
+# The Linux packages. A static build (VETTORE_STATIC) makes the "any Linux"
+# tarball, whose program runs on any Linux of its processor; for 32-bit
+# ARM also the armhf Debian package, for Raspberry Pi OS 32-bit, whose
+# program is that static one too, since Debian's armhf libraries need
+# ARMv7 and the Pi 1 and the Zero are ARMv6. A dynamic build makes the
+# Debian package and the RPM, linked with the system's libraries as the
+# distributions ask.
+if(VETTORE_STATIC)
+  set(CPACK_GENERATOR External)
+  set(CPACK_VETTORE_ARCHIVE tar-gz)
+  # packaging/stage.cmake writes the notices of what the link took.
+  set(CPACK_VETTORE_LINK_MAP ${CMAKE_CURRENT_BINARY_DIR}/vettore.map)
+  if(processor STREQUAL "x86_64")
+    set(CPACK_VETTORE_NOTICES_FOR x86-64)
+  elseif(processor STREQUAL "aarch64")
+    set(CPACK_VETTORE_NOTICES_FOR "64-bit ARM (aarch64)")
+  else()
+    set(CPACK_VETTORE_NOTICES_FOR "32-bit ARM (${processor} and later)")
+  endif()
+  if(processor MATCHES "^armv")
+    list(APPEND CPACK_GENERATOR DEB)
+  endif()
+else()
+  set(CPACK_GENERATOR External DEB)
+  set(CPACK_VETTORE_ARCHIVE "")
+  # The RPM: its processor, as rpm names it.
+  set(CPACK_VETTORE_RPM_ARCH ${processor})
+endif()
 # packaging/cpack.cmake fails without gzip, which the manual page and the
 # Debian changelog need.
 set(CPACK_VETTORE_GZIP "${GZIP}")
 # packaging/stage.cmake takes the .comment section out with it.
 set(CPACK_VETTORE_OBJCOPY ${CMAKE_OBJCOPY})
-# The RPM: its release and processor, as rpm names them.
 set(CPACK_VETTORE_RELEASE 1)
-set(CPACK_VETTORE_RPM_ARCH ${processor})
 set(CPACK_DEBIAN_PACKAGE_NAME vettore)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${CPACK_VETTORE_RELEASE})
@@ -66,11 +90,18 @@ if(processor STREQUAL "x86_64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 elseif(processor STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif(processor MATCHES "^armv")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
 else()
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${processor})
 endif()
-# Depends from dpkg-shlibdeps, which packaging/cpack.cmake points at the
-# libraries of the processor the program is built for.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(VETTORE_STATIC)
+  # A static program needs no library: no Depends.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+else()
+  # Depends from dpkg-shlibdeps, which packaging/cpack.cmake points at the
+  # libraries of the processor the program is built for.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

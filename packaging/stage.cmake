@@ -22,12 +22,25 @@ if(CPACK_VETTORE_OBJCOPY)
       COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
 endif()
-# The Windows program carries the runtimes it was linked with: their notices
-# go beside it, made from the link map of this very build.
+# The Windows program and a static Linux one carry the libraries they were
+# linked with: their notices go beside the Windows program, and into the
+# Linux program's documents, made from the link map of this very build.
 if(CPACK_VETTORE_LINK_MAP)
+  if(CPACK_VETTORE_NOTICES_FOR)
+    file(GLOB_RECURSE docs LIST_DIRECTORIES true ${CPACK_TEMPORARY_DIRECTORY}/*)
+    list(FILTER docs INCLUDE REGEX "/share/doc/vettore$")
+    if(NOT docs)
+      message(FATAL_ERROR "No share/doc/vettore under ${CPACK_TEMPORARY_DIRECTORY}")
+    endif()
+    list(GET docs 0 folder)
+    set(for --linux ${CPACK_VETTORE_NOTICES_FOR})
+  else()
+    set(folder ${CPACK_TEMPORARY_DIRECTORY})
+    set(for "")
+  endif()
   execute_process(
     COMMAND ${python} ${CPACK_VETTORE_SOURCE_DIR}/packaging/notices.py
-            --map ${CPACK_VETTORE_LINK_MAP} --version ${CPACK_PACKAGE_VERSION}
-            ${CPACK_TEMPORARY_DIRECTORY}/THIRD-PARTY-NOTICES.txt
+            --map ${CPACK_VETTORE_LINK_MAP} --version ${CPACK_PACKAGE_VERSION} ${for}
+            ${folder}/THIRD-PARTY-NOTICES.txt
     COMMAND_ERROR_IS_FATAL ANY)
 endif()

@@ -30,7 +30,7 @@ import tempfile
 
 from cases import CAUSES, D, E, ERROR_LINES, FAILURE_LINES, WINDOWS_CAUSES
 from pe_version import project_version
-from harness import (MARGIN, POSIX, SHELL_ENV, expect, line_ends, native_tool,
+from harness import (MARGIN, POSIX, SHELL_ENV, elf_info, expect, line_ends, native_tool,
                      outcome_problems, run, shell_words)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -220,7 +220,7 @@ def group_docs(cmd, opts, checks):
         {line.strip() for k, line in enumerate(windows.split("\n"), 1)
          if k not in in_samples and OWN_LINE.match(line.strip())}))
     checks.check(f"{README}: the causes in its table", causes_problems(
-        set(re.findall(r"`: ([^`]*)`", readme))))
+        set(re.findall(r"^\| `: ([^`]*)` \|", readme, re.M))))
     checks.check(f"{MANUAL}: the causes in DIAGNOSTICS", causes_problems(
         {mdoc_unescape(m) for m in re.findall(r"^\.It Li : (.*)$", manual, re.M)}))
     checks.check(f"{WINDOWS_README}: the causes it lists", causes_problems(
@@ -233,6 +233,7 @@ def group_docs(cmd, opts, checks):
                  [f".Os{footer[0] if footer else ' is missing'}, not .Os vettore "
                   f"{project_version()} as CMakeLists.txt gives the version"])
     glibc_floor(cmd, opts, checks, readme)
+    learners_build(opts, checks, readme)
     return None
 
 
@@ -251,15 +252,35 @@ def program_problems(source):
 
 
 GLIBC = re.compile(r"glibc (\d+\.\d+) or later")
+KERNEL = re.compile(r"Linux (\d+\.\d+) or later")
 
 
 def glibc_floor(cmd, opts, checks, readme):
-    """The glibc the README says the Linux programs need, against the newest
-    GLIBC_ version that the built program asks for. readelf reads a program
-    of any processor."""
-    name = f"{README}: the glibc it states is what the program asks for"
+    """What the README says the Linux program under test needs. A dynamic
+    one: the glibc that the README states, against the newest GLIBC_
+    version that the program asks for. A static one, which asks the system
+    for nothing but its kernel: the kernel that the README states on the
+    line of this processor's tarball, against the oldest kernel that the
+    program's C library says it runs on, in its ABI note. readelf reads a
+    program of any processor."""
+    name = f"{README}: what it states the program needs is what the program asks for"
     readelf = native_tool(name, "readelf", opts, "the program under test is not a Linux program")
     if not readelf:
+        return
+    elf = elf_info(cmd[-1])
+    if elf and not elf[1]:
+        tarball = f"vettore-{project_version()}-linux-{elf[0]}.tar.gz"
+        stated = {m for line in readme.split("\n") if tarball in line
+                  for m in KERNEL.findall(line)}
+        res = subprocess.run([readelf, "--notes", "-W", cmd[-1]], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, timeout=30)
+        abi = re.search(r"OS: Linux, ABI: (\d+\.\d+)", res.stdout)
+        if not abi:
+            checks.check(name, [f"readelf found no ABI note: {res.stdout[:300]!r}"])
+            return
+        checks.check(name, [] if stated == {abi[1]} else
+                     [f"it states {sorted(stated)} for {tarball}, and the program's ABI "
+                      f"note asks for Linux {abi[1]}"])
         return
     stated = set(GLIBC.findall(readme))
     res = subprocess.run([readelf, "--version-info", "-W", cmd[-1]], stdout=subprocess.PIPE,
@@ -272,3 +293,40 @@ def glibc_floor(cmd, opts, checks, readme):
     newest = ".".join(map(str, asked[-1]))
     checks.check(name, [] if stated == {newest} else
                  [f"it states {sorted(stated)}, and the program asks for glibc {newest}"])
+
+
+BUILD_LINE = re.compile(r"^((?:g|clang)\+\+) (-std=c\+\+17 -O2 main\.cpp -o vettore)$", re.M)
+
+
+def learners_build(opts, checks, readme):
+    """The one-line builds that the README gives for a learner, each run in
+    a folder that holds main.cpp alone, and the program it makes played
+    the sample dialogue. Native compilers only: the program they make runs
+    here, whatever build is under test."""
+    builds = BUILD_LINE.findall(readme)
+    checks.check(f"{README} gives the one-line builds with g++ and clang++",
+                 [] if {b[0] for b in builds} == {"g++", "clang++"} else
+                 [f"it gives {builds}"])
+    if opts.wine or opts.qemu:
+        print("skipped: the one-line builds: they make a program for this machine, and "
+              "the program under test is emulated")
+        return
+    for compiler, args in builds:
+        label = f"{README}: {compiler} {args}"
+        path = shutil.which(compiler)
+        if not path:
+            print(f"skipped: {label}: needs {compiler}")
+            continue
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copy(os.path.join(ROOT, PROGRAM), tmp)
+            made = run([path, *args.split()], None, MARGIN, timeout=120, cwd=tmp)
+            if made.problem or made.returncode != 0:
+                checks.check(label, [made.problem or f"exit status {made.returncode}",
+                                     made.stderr[:500].decode(errors="replace")])
+                continue
+            checks.check(label, expect([os.path.join(tmp, "vettore")], b"2 0 5 9",
+                                       SAMPLE_OUT, 0, b"", False))
+
+
+SAMPLE_OUT = D + E + b"ERRORE: l'elemento dell'array deve essere strettamente positivo!\n" + \
+    E + E + b"5 9 "

@@ -503,3 +503,32 @@ def measured_problems(status, out, pieces):
     if got != want:
         problems.append(f"stdout differs: {got[0]} bytes, wanted {want[0]}")
     return problems
+
+
+# What an ELF program is, read from its headers.
+
+ELF_MACHINES = {3: "i386", 40: "armv6", 62: "x86_64", 183: "aarch64"}
+
+
+def elf_info(path):
+    """(processor, whether it asks for a program interpreter, the ELF type)
+    of the ELF program at path, the processor named as its downloads are
+    (ELF_MACHINES); None if it is no ELF program."""
+    import struct
+    with open(path, "rb") as f:
+        head = f.read(64)
+        if len(head) < 52 or head[:4] != b"\x7fELF":
+            return None
+        wide, order = head[4] == 2, "<" if head[5] == 1 else ">"
+        kind, machine = struct.unpack_from(order + "HH", head, 16)
+        if wide:
+            phoff, = struct.unpack_from(order + "Q", head, 32)
+            phentsize, phnum = struct.unpack_from(order + "HH", head, 54)
+        else:
+            phoff, = struct.unpack_from(order + "I", head, 28)
+            phentsize, phnum = struct.unpack_from(order + "HH", head, 42)
+        f.seek(phoff)
+        table = f.read(phentsize * phnum)
+    types = [struct.unpack_from(order + "I", table, k * phentsize)[0] for k in range(phnum)]
+    PT_INTERP = 3
+    return ELF_MACHINES.get(machine, str(machine)), PT_INTERP in types, kind

@@ -335,6 +335,12 @@ def group_faults(cmd, opts, checks):
 
     # A write cut short, then refused: what got out must not be written
     # again, neither when the program ends nor by the runtime after it.
+    if opts.static:
+        print("skipped: a write cut short, and stdout's buffering: a static program "
+              "loads no library, so the preloaded one cannot reach it; \"standard output "
+              "is a full non-blocking pipe\" above cuts a write short and refuses the next "
+              "without one")
+        return None
     if opts.libcxx:
         print("skipped: a write cut short: libc++ writes through the C library's "
               "stdio, whose internal writes a preloaded write does not reach")
@@ -961,6 +967,9 @@ def known_build(opts):
     leave unsaid: the C++ library (libc++ names its own namespace std::__1
     in every program it is in), the sanitizers, and the preload library
     that the build puts beside a Linux program."""
+    elf = harness.elf_info(opts.exe)
+    # A static program loads no library: no preloaded one can reach it.
+    opts.static = bool(elf) and not elf[1]
     if opts.crlf:
         return
     with open(opts.exe, "rb") as f:
@@ -968,7 +977,7 @@ def known_build(opts):
     opts.libcxx = opts.libcxx or b"St3__1" in program
     opts.sanitized = opts.sanitized or b"__asan_init" in program
     beside = os.path.join(os.path.dirname(os.path.abspath(opts.exe)), "libpreload.so")
-    if not opts.shim and os.path.isfile(beside):
+    if not opts.shim and os.path.isfile(beside) and not opts.static:
         opts.shim = beside
 
 
