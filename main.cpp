@@ -65,7 +65,7 @@ static bool Svuota_Out();
 static bool Metti_Buf(std::streambuf *out, std::string_view s);
 static void Prepara_Canali();
 static void Controlla_Canali();
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 static bool Confronta_Prese(int in, int out);
 #endif
 static void Chiudi_Canali();
@@ -423,23 +423,29 @@ static void Controlla_Canali()
                       a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     const bool disco =
         S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev;
+#ifdef __EMSCRIPTEN__
+    // emscripten's sockets are its own, none of the system's.
+    const bool prese = false;
+#else
     const bool prese = S_ISSOCK(a.st_mode) && S_ISSOCK(b.st_mode) &&
                        Confronta_Prese(STDIN_FILENO, STDOUT_FILENO);
+#endif
     const bool stesso = noti && (file || disco || prese);
 #endif
     if (stesso)
         Termina_Errore("vettore: l'input e l'output sono lo stesso file", 0);
 }
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // True if the sockets in and out each have a name, and the name of each is
 // the other's peer: what is written to out then comes back to in. A socket
 // that has no name beyond its family, as an unnamed Unix socket has, is
 // never told this way.
 static bool Confronta_Prese(int in, int out)
 {
-    // The name of in, the peer of out, the name of out, the peer of in.
-    sockaddr_storage nomi[4] = {};
+    // The name of in, the peer of out, the name of out, the peer of in;
+    // only the first len[k] bytes of each, which the system sets, are read.
+    sockaddr_storage nomi[4];
     socklen_t len[4] = {};
     for (socklen_t &k : len)
         k = sizeof nomi[0];

@@ -4,6 +4,17 @@
 # with the manual page compressed as Debian ships it. `cmake --install
 # --strip` and the packages strip the program; a plain install keeps what
 # the build type gave it.
+if(EMSCRIPTEN)
+  # The page's folder: the page and its program, a README and the licence.
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pagina/index.html
+                ${CMAKE_CURRENT_BINARY_DIR}/pagina/pagina.js
+                ${CMAKE_CURRENT_BINARY_DIR}/pagina/vettore.js
+                packaging/web/README.txt
+          DESTINATION . COMPONENT program)
+  configure_file(LICENSE LICENSE.txt COPYONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION . COMPONENT licence)
+  return()
+endif()
 if(WIN32)
   configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)

@@ -16,7 +16,8 @@ the notices. Each component is named with its version and the Debian
 package, as dpkg reports them. The GNU C Library's copyright file is not
 in the machine-readable format: its whole text is given, with the text of
 the LGPL and what that licence asks of a program that carries the library
-inside it. OUT is ASCII, with CR LF line ends for Windows. Exits 1,
+inside it. OUT is ASCII with CR LF line ends for Windows, UTF-8 for the
+others. Exits 1,
 writing nothing, if a linked piece is not known, or a text cannot be found.
 """
 
@@ -85,6 +86,52 @@ def source_of(lib, member):
     return None
 
 
+# The folders, in emscripten's sources, that each of its libraries is built
+# from; a member's source is the file of its name there.
+EMSCRIPTEN = "/usr/share/emscripten"
+EMSCRIPTEN_LIBS = {"libc.a": ["system/lib/libc", "system/lib"],
+                   "libc++-noexcept.a": ["system/lib/libcxx"],
+                   "libc++abi-noexcept.a": ["system/lib/libcxxabi"],
+                   "libcompiler_rt.a": ["system/lib/compiler-rt"],
+                   "libdlmalloc.a": ["system/lib"],
+                   "libsockets.a": ["system/lib/libc/musl/src/network", "system/lib/libc"],
+                   "libstubs.a": ["system/lib/libc"],
+                   "libnoexit.a": ["system/lib/libc"]}
+# What emscripten writes into every program's JavaScript, from its src/.
+EMSCRIPTEN_RUNTIME = "the JavaScript runtime"
+
+
+@functools.lru_cache(maxsize=None)
+def emscripten_sources(folder):
+    """{stem: [paths]} of the sources under one folder of emscripten's."""
+    found = {}
+    for where, _, files in os.walk(os.path.join(EMSCRIPTEN, folder)):
+        for f in files:
+            stem, ext = os.path.splitext(f)
+            if ext in (".c", ".cpp", ".cc", ".s", ".S"):
+                found.setdefault(stem, []).append(
+                    os.path.relpath(os.path.join(where, f), EMSCRIPTEN))
+    return found
+
+
+def web_source_of(lib, member):
+    """The path, in emscripten's sources, of what a piece of a program that
+    emscripten linked was built from; None if it is not known."""
+    if lib == EMSCRIPTEN_RUNTIME:
+        return "src/preamble.js"
+    for folder in EMSCRIPTEN_LIBS.get(lib, []):
+        paths = emscripten_sources(folder).get(member)
+        if paths and len(paths) == 1:
+            return paths[0]
+        if paths:
+            # A name that several folders hold: the musl one, as emscripten
+            # builds its libc from musl's sources first.
+            musl = [p for p in paths if "/musl/src/" in p]
+            if len(musl) == 1:
+                return musl[0]
+    return None
+
+
 def fail(why):
     sys.exit(f"notices.py: {why}")
 
@@ -147,12 +194,22 @@ def dep5_text(paragraphs, p, patterns):
     Copyright and its License, with the licence's text from a paragraph of
     its own where the paragraph gives only its name."""
     name, _, body = p.get("License", "").partition("\n")
-    if not body.strip():
+
+    def text_of(licence):
         own = [q for q in paragraphs if "Files" not in q
-               and q.get("License", "").split("\n")[0].strip() == name.strip()]
-        if not own:
+               and q.get("License", "").split("\n")[0].strip() == licence]
+        return own[0]["License"].partition("\n")[2] if own else None
+
+    if not body.strip():
+        body = text_of(name.strip())
+    if body is None:
+        # A choice or a sum of licences, each with its own paragraph.
+        names = [n for n in re.split(r"\s+(?:or|and)\s+|[()]", name.strip()) if n.strip()]
+        texts = [(n.strip(), text_of(n.strip())) for n in names]
+        missing = [n for n, t in texts if t is None]
+        if missing or not texts:
             fail(f"no text for the licence {name} in the copyright file")
-        body = own[0]["License"].partition("\n")[2]
+        body = "\n .\n".join(f" {n}:\n .\n{t}" for n, t in texts)
     body = "\n".join("" if line.strip() == "." else line[1:] for line in body.split("\n"))
     copyright_ = "\n           ".join(line.strip() for line in p.get("Copyright", "").split("\n"))
     return ("Files: " + " ".join(sorted(patterns)) + "\nCopyright: " + copyright_ +
@@ -237,7 +294,7 @@ def pieces_line(parts):
     stubs are counted, not named."""
     out = []
     for lib, members in sorted(parts.items()):
-        stubs = {m for m in members if source_of(lib, m).endswith(".def")}
+        stubs = {m for m in members if (source_of(lib, m) or "").endswith(".def")}
         named = sorted(members - stubs - {""})
         if stubs:
             named.append(f"the import stubs of {len(stubs)} functions of "
@@ -288,13 +345,18 @@ def notices(pieces, version, processor=None):
     # {"packages": {name: version}, "parts": {paragraph: {library: members}},
     # "patterns": {paragraph: the patterns of it that cover what is linked}}.
     components = {}
+    web = processor == "web"
+    if web:
+        pieces = set(pieces) | {(f"{EMSCRIPTEN}/src/preamble.js", EMSCRIPTEN_RUNTIME, "")}
     for path, lib, member in sorted(pieces):
-        source = source_of(lib, member)
+        source = web_source_of(lib, member) if web else source_of(lib, member)
         if source is None:
             fail(f"the link took {lib}" + (f" ({member})" if member else "") +
                  ", whose source is not known: add it to packaging/notices.py")
         package, package_version = package_of(path)
-        if source == "glibc":
+        if web:
+            project = "emscripten"
+        elif source == "glibc":
             project = "GNU C Library"
         elif source in ("libstdc++-v3", "libgcc"):
             project = "GCC"
@@ -310,7 +372,7 @@ def notices(pieces, version, processor=None):
         for key, pattern in covers:
             c["parts"].setdefault(key, {}).setdefault(lib, set()).add(member)
             c["patterns"].setdefault(key, set()).add(pattern)
-    if "GCC" not in components:
+    if "GCC" not in components and not web:
         fail("the link took nothing of GCC's runtime, which every program carries")
     for c in components.values():
         # Packages of one toolchain may ship the same file: once is enough.
@@ -320,10 +382,14 @@ def notices(pieces, version, processor=None):
         if any(copyright_text(p) != first for p in c["sources"]):
             fail(f"the packages {', '.join(c['sources'])} have different copyright files")
 
-    if processor and "GNU C Library" not in components:
+    if processor and not web and "GNU C Library" not in components:
         fail("the link took nothing of the GNU C Library, which a static program carries")
-    system, program, licence_file = (f"Linux {processor}", "bin/vettore", "LICENSE") \
-        if processor else ("Windows x86-64", "vettore.exe", "LICENSE.txt")
+    if web:
+        system, program, licence_file = ("the browser", "vettore.js", "LICENSE.txt")
+    elif processor:
+        system, program, licence_file = (f"Linux {processor}", "bin/vettore", "LICENSE")
+    else:
+        system, program, licence_file = ("Windows x86-64", "vettore.exe", "LICENSE.txt")
     title = f"Third-party notices for vettore {version} for {system}"
     out = [title, "=" * len(title), ""]
     out += wrap(f"{program} is the vettore program, under the MIT licence (see "
@@ -386,8 +452,10 @@ def notices(pieces, version, processor=None):
                 "-" * 72, ""]
         out += ["\n\n".join(body), ""]
     result = "\n".join(out).rstrip("\n") + "\n"
+    # Windows' own tools read a text file as the system's code page: only
+    # ASCII reads the same in every one. The others are UTF-8.
     bad = sorted({ch for ch in result if ord(ch) > 127})
-    if bad:
+    if bad and not processor:
         fail(f"the notices hold characters that are not ASCII: {''.join(bad)!r}")
     return result
 
@@ -399,11 +467,16 @@ def main():
     ap.add_argument("--version", required=True)
     ap.add_argument("--linux", metavar="PROCESSOR",
                     help="the notices of a static Linux program for PROCESSOR")
+    ap.add_argument("--web", action="store_true",
+                    help="the notices of the page's vettore.js, whose MAP is the list "
+                    "that the linker's --trace gives")
     ap.add_argument("out")
     opts = ap.parse_args()
     with open(opts.map, encoding="utf-8", errors="replace") as f:
-        text = notices(linked(f.read()), opts.version, opts.linux)
-    with open(opts.out, "w", encoding="ascii", newline=None if opts.linux else "\r\n") as f:
+        text = notices(linked(f.read()), opts.version, "web" if opts.web else opts.linux)
+    windows = not (opts.linux or opts.web)
+    with open(opts.out, "w", encoding="ascii" if windows else "utf-8",
+              newline="\r\n" if windows else None) as f:
         f.write(text)
     return 0
 

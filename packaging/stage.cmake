@@ -22,11 +22,15 @@ if(CPACK_VETTORE_OBJCOPY)
       COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
 endif()
-# The Windows program and a static Linux one carry the libraries they were
-# linked with: their notices go beside the Windows program, and into the
-# Linux program's documents, made from the link map of this very build.
+# The Windows program, a static Linux one and the page's carry the
+# libraries they were linked with: their notices go beside the Windows
+# program and the page, and into the Linux program's documents, made from
+# the link map (for the page, the link's trace) of this very build.
 if(CPACK_VETTORE_LINK_MAP)
-  if(CPACK_VETTORE_NOTICES_FOR)
+  if(CPACK_VETTORE_NOTICES_FOR STREQUAL "web")
+    set(folder ${CPACK_TEMPORARY_DIRECTORY})
+    set(for --web)
+  elseif(CPACK_VETTORE_NOTICES_FOR)
     file(GLOB_RECURSE docs LIST_DIRECTORIES true ${CPACK_TEMPORARY_DIRECTORY}/*)
     list(FILTER docs INCLUDE REGEX "/share/doc/vettore$")
     if(NOT docs)

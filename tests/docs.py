@@ -167,7 +167,13 @@ def samples(name, blocks, cmd, opts, checks, bash):
                                        opts.crlf))
         elif lines[0].startswith("$ "):
             found += 1
-            if bash:
+            runs = sum(len(re.findall(r"(?<![\w.-])(?:build/)?vettore(?![\w.-])", line))
+                       for line in lines if line.startswith("$ "))
+            if opts.node and runs > 1:
+                print(f"skipped: {label}: several runs from one file, and node has no call "
+                      "that sets a file's offset, so a run under node leaves none of the "
+                      "file for the next")
+            elif bash:
                 checks.check(label, shell_problems(lines, cmd, bash))
             else:
                 print(f"skipped: {label}: needs bash on a POSIX host")
@@ -264,6 +270,10 @@ def glibc_floor(cmd, opts, checks, readme):
     program's C library says it runs on, in its ABI note. readelf reads a
     program of any processor."""
     name = f"{README}: what it states the program needs is what the program asks for"
+    if opts.node:
+        print(f"skipped: {name}: the program under test is WebAssembly, which needs only "
+              "node or a browser")
+        return
     readelf = native_tool(name, "readelf", opts, "the program under test is not a Linux program")
     if not readelf:
         return

@@ -2,14 +2,16 @@
 """Black-box tests of the vettore executable.
 
     run.py --exe PATH [--emulator COMMAND] [--crlf] [--libcxx] [--sanitized]
-           [--shim LIB] GROUP
-    run.py --list (linux | windows)
+           [--shim LIB] [--page FOLDER] GROUP
+    run.py --list (linux | windows | web)
 
 GROUP is one of: table, arguments, pipe, terminal, faults, huge, console,
-docs, version; --list names those that a build for the platform runs.
+docs, version, browser; --list names those that a build for the platform
+runs.
 COMMAND is the emulator that runs the program, with its arguments, as a
 POSIX shell would split it: Wine for a Windows program (with --crlf),
-qemu-user for a Linux program built for another processor.
+qemu-user for a Linux program built for another processor, node for the
+web build's vettore.js.
 Each group prints a line per check and closes with "N passed, N failed";
 it exits 1 on any failure, and 77 (a skip, for CTest) when the group
 cannot run on the platform under test, after saying why. Every
@@ -38,6 +40,7 @@ from cases import (BAD_COUNT, BAD_ELEMENT, D, DEVICE, E, END, FOLDER, FULL,  # n
                    TOO_BIG, TOO_LARGE, WINDOWS, WINDOWS_LINES, WOULD_WAIT, WRITE_ERROR,
                    because, cases_for, rejected_counts)
 import harness  # noqa: E402
+from browser import group_browser  # noqa: E402
 from docs import group_docs  # noqa: E402
 from pe_version import group_version  # noqa: E402
 from harness import (MARGIN, POSIX, SHELL_ENV, SKIP, TIME, TIMEOUT, Checks, MiB,  # noqa: E402
@@ -61,6 +64,11 @@ def group_table(cmd, opts, checks):
         checks.check(f"{name} (from a file)",
                      expect(cmd, stdin, stdout, status, stderr, crlf, from_file=True))
 
+    if opts.node:
+        print("skipped: the files that feed several runs, and what each leaves for the next "
+              "reader: node has no call that sets a file's offset, so a program under node "
+              "cannot give back what it read ahead")
+        return
     for name, data, runs, rest in REST:
         problems = []
         with input_file(line_ends(data, crlf)) as f:
@@ -335,6 +343,12 @@ def group_faults(cmd, opts, checks):
 
     # A write cut short, then refused: what got out must not be written
     # again, neither when the program ends nor by the runtime after it.
+    if opts.node:
+        print("skipped: a write cut short, and stdout's buffering: the program is "
+              "WebAssembly that node runs, and a preloaded library would reach node's own "
+              "calls, not the program's; \"standard output is a full non-blocking pipe\" "
+              "above cuts a write short and refuses the next without one")
+        return None
     if opts.static:
         print("skipped: a write cut short, and stdout's buffering: a static program "
               "loads no library, so the preloaded one cannot reach it; \"standard output "
@@ -631,10 +645,14 @@ def looped_sockets(cmd, opts, checks, answers):
     import socket
     names = ["input and output one datagram socket connected to itself",
              "input and output the two ends of one TCP connection"]
-    if opts.wine:
+    if opts.wine or opts.node:
+        why = ("on Windows a socket is of the pipe type, which has no identity that the "
+               "program can compare") if opts.wine else (
+               "emscripten's sockets are its own, and its getsockname cannot ask the "
+               "system of a socket it did not make, so the program built with it does "
+               "not compare sockets")
         for name in names:
-            print(f"skipped: {name}: on Windows a socket is of the pipe type, which has "
-                  "no identity that the program can compare")
+            print(f"skipped: {name}: {why}")
         return
 
     def unread(sock):
@@ -742,6 +760,11 @@ def group_huge(cmd, opts, checks):
         print(f"skipped: peak memory below {MAX_RSS_KIB} KiB: under qemu-user the peak "
               "measured is the emulator's, which holds about 18 MiB of its own; the "
               f"growth from a short input is still held to {GROWTH_KIB} KiB")
+    if opts.node:
+        print(f"skipped: peak memory below {MAX_RSS_KIB} KiB, and its growth from a short "
+              "input: under node the peak measured is node's, which holds some 40 MiB of "
+              "its own and grows with the input it passes through; the program's own "
+              "memory is WebAssembly's, 16 MiB that cannot grow")
     strace = shutil.which("strace")
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "in")
@@ -753,9 +776,9 @@ def group_huge(cmd, opts, checks):
             problems = measured_problems(status, out, stdout)
             if err:
                 problems.append(f"stderr {err[:200]!r}")
-            if rss > MAX_RSS_KIB and not opts.qemu:
+            if rss > MAX_RSS_KIB and not (opts.qemu or opts.node):
                 problems.append(f"peak memory {rss} KiB, above {MAX_RSS_KIB} KiB")
-            if rss > base + GROWTH_KIB:
+            if rss > base + GROWTH_KIB and not opts.node:
                 problems.append(f"peak memory {rss} KiB grew from {base} KiB on a short input")
             checks.check(f"{name}: exact output, bounded memory", problems,
                          [f"peak {rss} KiB"])
@@ -913,17 +936,19 @@ GROUPS = {
     "console": group_console,
     "docs": group_docs,
     "version": group_version,
+    "browser": group_browser,
 }
-# The groups that only a Windows build can run; the build registers them
-# there alone.
+# The groups that only a Windows build, or only a web build, can run; the
+# build registers them there alone.
 WINDOWS_ONLY = {"console", "version"}
+WEB_ONLY = {"browser"}
 
 
 def main():
     if sys.argv[1:2] == ["--list"] and len(sys.argv) == 3:
         # For the build: the groups to register, one a line.
-        windows = sys.argv[2] == "windows"
-        print("\n".join(g for g in GROUPS if windows or g not in WINDOWS_ONLY))
+        only = {"windows": WINDOWS_ONLY, "web": WEB_ONLY}.get(sys.argv[2], set())
+        print("\n".join(g for g in GROUPS if g in only or g not in WINDOWS_ONLY | WEB_ONLY))
         return 0
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -939,6 +964,8 @@ def main():
     ap.add_argument("--shim", default="",
                     help="the library the fault tests preload (tests/preload.cpp); by "
                     "default the one built beside the program, if there is one")
+    ap.add_argument("--page", default="",
+                    help="the folder of the page, for the browser group (a web build's pagina/)")
     ap.add_argument("group", choices=sorted(GROUPS))
     opts = ap.parse_args()
     if not os.path.isfile(opts.exe):
@@ -946,7 +973,10 @@ def main():
     # Wine runs a Windows program; any other emulator, a Linux one built for
     # another processor (qemu-user).
     opts.wine = bool(opts.emulator) and opts.crlf
-    opts.qemu = bool(opts.emulator) and not opts.crlf
+    first = os.path.basename(shlex.split(opts.emulator)[0]) if opts.emulator else ""
+    opts.node = first in ("node", "nodejs")
+    opts.qemu = bool(opts.emulator) and not opts.crlf and not opts.node
+    opts.static = False
     known_build(opts)
     harness.WINE = opts.wine
     cmd = shlex.split(opts.emulator) + [os.path.abspath(opts.exe)]
@@ -967,6 +997,10 @@ def known_build(opts):
     leave unsaid: the C++ library (libc++ names its own namespace std::__1
     in every program it is in), the sanitizers, and the preload library
     that the build puts beside a Linux program."""
+    if opts.node:
+        # emscripten's C++ library is libc++, reading through the C stream.
+        opts.libcxx = True
+        return
     elf = harness.elf_info(opts.exe)
     # A static program loads no library: no preloaded one can reach it.
     opts.static = bool(elf) and not elf[1]
