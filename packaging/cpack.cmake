@@ -1,17 +1,20 @@
 # Read by cpack once for each kind of package, before it makes it.
 
-# Every time in a package is the commit's, so that the same commit gives
-# the same bytes whoever packs it and whenever.
+# Every time in a package is that of the latest entry of the Debian
+# changelog, as dpkg takes it, so that the same sources give the same bytes
+# whoever packs them and whenever, from a clone or from the source release.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  find_program(python NAMES python3 python REQUIRED)
   execute_process(
-    COMMAND git -C ${CPACK_VETTORE_SOURCE_DIR} log -1 --format=%ct
+    COMMAND ${python} ${CPACK_VETTORE_SOURCE_DIR}/packaging/pack.py
+            --epoch ${CPACK_VETTORE_SOURCE_DIR}/packaging/debian/changelog
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE failed ERROR_VARIABLE why)
   if(failed OR NOT epoch MATCHES "^[0-9]+$")
     message(FATAL_ERROR
-      "The packages take their times from the last commit, and git could "
-      "not give it (${why}). Set SOURCE_DATE_EPOCH to the time to use, in "
-      "seconds since 1970.")
+      "The packages take their times from the latest entry of "
+      "packaging/debian/changelog, which could not be read (${why}). Set "
+      "SOURCE_DATE_EPOCH to the time to use, in seconds since 1970.")
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()

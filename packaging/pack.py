@@ -5,6 +5,7 @@ byte, whoever makes it, wherever and whenever.
     pack.py (--tar-gz | --zip) --mtime EPOCH --top NAME STAGE ARCHIVE
     pack.py --deb PACKAGE
     pack.py --rpm-changelog CHANGELOG
+    pack.py --epoch CHANGELOG
 
 Every file and folder under STAGE goes in under the folder NAME, in the
 order of their names, owned by root, with the mode 755 for folders and for
@@ -20,8 +21,11 @@ folders take on the disk of whoever packs, which differs from one
 filesystem to the next.
 
 With --rpm-changelog, the entries of a Debian changelog are printed as the
-body of the %changelog of an RPM's recipe, newest first, so that both packages tell
-the same history from one file.
+body of the %changelog of an RPM's recipe, newest first, so that both
+packages tell the same history from one file.
+
+With --epoch, the time of the latest entry of a Debian changelog is
+printed, in seconds since 1970, as dpkg takes SOURCE_DATE_EPOCH from it.
 """
 
 import argparse
@@ -198,7 +202,19 @@ def rpm_changelog(path):
     return "\n".join(out).rstrip("\n") + "\n"
 
 
+def changelog_epoch(path):
+    """The time of the first (latest) entry of the Debian changelog at path."""
+    with open(path, encoding="utf-8") as f:
+        m = re.search(r"^ -- .+?  (.+?)$", f.read(), re.M)
+    if not m:
+        sys.exit(f"pack.py: {path} holds no changelog entry")
+    return int(email.utils.parsedate_to_datetime(m[1]).timestamp())
+
+
 def main():
+    if sys.argv[1:2] == ["--epoch"] and len(sys.argv) == 3:
+        print(changelog_epoch(sys.argv[2]))
+        return 0
     if sys.argv[1:2] == ["--deb"] and len(sys.argv) == 3:
         fix_deb(sys.argv[2])
         return 0

@@ -1,11 +1,11 @@
 # Included by CMakeLists.txt. The packages: `cpack` makes them in the build
-# tree, and puts a copy of each in dist/ at the top of the sources, with
-# their SHA-256 sums in dist/SHA256SUMS. They are the same, byte for byte,
-# whoever makes them, wherever and when: every time in them is the commit's
-# (SOURCE_DATE_EPOCH, which packaging/cpack.cmake takes from git when it is
-# not set).
+# tree; packaging/release makes the whole release, the source release and
+# the RPMs included. They are the same, byte for byte, whoever makes them,
+# wherever and when: every time in them is that of the latest entry of
+# packaging/debian/changelog (SOURCE_DATE_EPOCH, which packaging/cpack.cmake
+# takes from there when it is not set).
 #
-# Windows: a zip. Linux: a tarball or an RPM, made from a staged install
+# Windows and the page: a zip. Linux: the tarball, made from a staged install
 # by packaging/archive.cmake (cpack's External generator), and the Debian
 # package, made by cpack's own DEB generator.
 string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
@@ -79,10 +79,7 @@ if(VETTORE_STATIC)
     list(APPEND CPACK_GENERATOR DEB)
   endif()
 else()
-  set(CPACK_GENERATOR External DEB)
-  set(CPACK_VETTORE_ARCHIVE "")
-  # The RPM: its processor, as rpm names it.
-  set(CPACK_VETTORE_RPM_ARCH ${processor})
+  set(CPACK_GENERATOR DEB)
 endif()
 # packaging/cpack.cmake fails without gzip, which the manual page and the
 # Debian changelog need.
@@ -116,3 +113,26 @@ else()
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
+
+# The RPM's recipe, which builds the program again from the source release
+# (packaging/release makes the RPMs with it). Its Summary begins with a
+# capital, as RPM's do; its description has blank lines where Debian's has
+# a dot; its changelog is the Debian changelog's.
+if(NOT VETTORE_STATIC)
+  find_program(VETTORE_PYTHON NAMES python3 python)
+  if(VETTORE_PYTHON)
+    string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 first)
+    string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    set(VETTORE_RPM_SUMMARY "${first}${rest}")
+    string(REPLACE "\n.\n" "\n\n" VETTORE_RPM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+    execute_process(
+      COMMAND ${VETTORE_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/pack.py
+              --rpm-changelog ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog
+      OUTPUT_VARIABLE VETTORE_RPM_CHANGELOG OUTPUT_STRIP_TRAILING_WHITESPACE
+      COMMAND_ERROR_IS_FATAL ANY)
+    configure_file(packaging/rpm/vettore.spec.in vettore.spec @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 packaging/debian/changelog)
+  endif()
+endif()

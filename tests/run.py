@@ -184,12 +184,20 @@ def group_pipe(cmd, opts, checks):
     return None
 
 
+class NoTerminal(Exception):
+    """No pseudo-terminal can be had here, as in a build chroot."""
+
+
 def open_terminal():
     """A pseudo-terminal with echo off and no translation of line ends, so
-    that what the master reads is what the program writes. (master, slave)"""
+    that what the master reads is what the program writes. (master, slave);
+    NoTerminal where none can be had."""
     import pty
     import termios
-    master, slave = pty.openpty()
+    try:
+        master, slave = pty.openpty()
+    except OSError as e:
+        raise NoTerminal(f"no pseudo-terminal can be had here: {e}") from None
     attrs = termios.tcgetattr(slave)
     attrs[1] &= ~termios.ONLCR
     attrs[3] &= ~termios.ECHO
@@ -215,7 +223,10 @@ def group_terminal(cmd, opts, checks):
         import termios
     except ImportError:
         return skip("needs Python's pty and termios modules, which this platform lacks")
-    proc, master = terminal(cmd)
+    try:
+        proc, master = terminal(cmd)
+    except NoTerminal as e:
+        return skip(str(e))
     try:
         checks.check("on a terminal each prompt is shown before the wait",
                      conversation(proc, master, master, False))
@@ -707,7 +718,11 @@ def refused_on_terminal(cmd, checks):
     if not strace:
         print(f"skipped: {name}: needs strace")
         return
-    master, slave = open_terminal()
+    try:
+        master, slave = open_terminal()
+    except NoTerminal as e:
+        print(f"skipped: {name}: {e}")
+        return
     with input_file(MANY) as i:
         try:
             # Only the writes to the terminal count, and are refused: a
@@ -839,7 +854,10 @@ def group_console(cmd, opts, checks):
         with open(conf, "w") as f:
             # The pane stays when the program ends, so that its screen and
             # its exit status can be read.
-            f.write("set -g remain-on-exit on\nset -g history-limit 10000\n")
+            # Its shell is sh, whatever the user's own: a build user may have
+            # none (nologin), and tmux would start that.
+            f.write("set -g remain-on-exit on\nset -g history-limit 10000\n"
+                    "set -g default-shell /bin/sh\n")
         for k, (name, steps, status) in enumerate(scenarios):
             sock = os.path.join(tmp, f"tmux{k}")
             checks.check(name, console_scenario(tmux, sock, conf, cmd, width, steps, status))
@@ -882,7 +900,7 @@ def console_scenario(tmux, sock, conf, cmd, width, steps, status):
     shell = "stty susp undef && exec " + shell_words(cmd)
     # Wine's error lines would land on the screen: a console starts Wine's
     # desktop process, which has no display here and says so.
-    env = {**os.environ, **SHELL_ENV, "WINEDEBUG": "-all"}
+    env = {**os.environ, **SHELL_ENV, "WINEDEBUG": "-all", "SHELL": "/bin/sh"}
     try:
         tm("-f", conf, "new-session", "-d", "-x", str(width), "-y", "50", "-s", "t", shell)
         text = b""
