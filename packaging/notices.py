@@ -51,8 +51,8 @@ FOLDERS = {
 
 # The pieces of the GNU C Library that a static Linux program is linked
 # with: its libraries and its start files.
-GLIBC = {"libc.a", "libm.a", "libm-2.36.a", "libmvec.a", "libpthread.a", "libdl.a",
-         "libc_nonshared.a", "crt1.o", "rcrt1.o", "crti.o", "crtn.o"}
+GLIBC = {"libc.a", "libm.a", "libm-2.36.a", "libmvec.a", "libdl.a", "libc_nonshared.a",
+         "crt1.o", "rcrt1.o", "crti.o", "crtn.o"}
 
 
 def source_of(lib, member):
@@ -65,14 +65,14 @@ def source_of(lib, member):
     if lib in {"libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o", "crtbeginS.o",
                "crtendS.o", "crtbeginT.o"}:
         return "libgcc"
-    if lib in GLIBC:
-        return "glibc"
     if lib == "crt2.o":
         return f"{CRT}/crt/crtexe.c"
     if lib == "libmingw32.a":
         return f"{CRT}/crt/{member}.c"
     if lib in {"libpthread.a", "libwinpthread.a"}:
         return f"mingw-w64-libraries/winpthreads/src/{member}.c"
+    if lib in GLIBC:
+        return "glibc"
     if lib in {"libmingwex.a", "libmsvcrt.a"}:
         if member in GDTOA:
             return f"{CRT}/gdtoa/{member}.c"
