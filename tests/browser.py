@@ -1,4 +1,5 @@
-"""The page, in a real browser: Debian's chromium, headless, driven by
+"""The page, in a real browser: Debian's chromium (or Firefox, where
+VETTORE_FIREFOX names it), headless, driven by
 tests/web/browser.mjs as a user would use the page, opened straight from
 its folder. Each scenario's keys go to the page's input; what the page then
 shows, its status line and where the keyboard focus is must be exactly
@@ -62,8 +63,10 @@ def group_browser(cmd, opts, checks):
     if not os.path.isdir(MODULES):
         return skip("the page: needs puppeteer-core, which `npm ci --prefix tests/web` "
                     "installs")
-    if not (os.environ.get("VETTORE_CHROMIUM") or shutil.which("chromium")):
-        return skip("the page: needs Debian's chromium (or VETTORE_CHROMIUM)")
+    if not (os.environ.get("VETTORE_FIREFOX") or os.environ.get("VETTORE_CHROMIUM")
+            or shutil.which("chromium")):
+        return skip("the page: needs Debian's chromium (or VETTORE_CHROMIUM, or "
+                    "VETTORE_FIREFOX)")
     folder = os.path.abspath(opts.page)
     steps = [s for _, s, _ in SCENARIOS]
     started = time.monotonic()

@@ -18,8 +18,9 @@
 // element that has the keyboard focus, and whether a step timed out. The
 // output is one JSON object: the reports of each scenario, and every
 // address the page asked for. The browser is Debian's chromium, found on
-// PATH or given by VETTORE_CHROMIUM; it runs headless, with a user folder of
-// its own that is removed afterwards, and is ended on every path.
+// PATH or given by VETTORE_CHROMIUM, or Firefox where VETTORE_FIREFOX names
+// it; it runs headless, with a user folder of its own that is removed
+// afterwards, and is ended on every path.
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -116,9 +117,11 @@ async function main() {
     `--user-data-dir=${profile}`];
   // Chromium will not start as root with its sandbox; a user needs no flag.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: chromium(), headless: true, args, timeout: 30000,
-  });
+  // Firefox, where VETTORE_FIREFOX names one, driven through WebDriver BiDi.
+  const firefox = process.env.VETTORE_FIREFOX;
+  const browser = await puppeteer.launch(firefox
+    ? { browser: 'firefox', executablePath: firefox, headless: true, timeout: 30000 }
+    : { executablePath: chromium(), headless: true, args, timeout: 30000 });
   const requests = [];
   try {
     const reports = [];
