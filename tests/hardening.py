@@ -17,9 +17,11 @@ PROGRAM must be static: no program interpreter, no library needed. Then:
   address has no dynamic section, and its few relocations are all made
   at start-up, before the segment is made read-only;
 - the stack protector: the calls of __stack_chk_fail, counted in BUILT,
-  the program as the build made it, with its symbols; PROGRAM, stripped,
-  must hold the same code (its .text section) as BUILT. Without BUILT,
-  PROGRAM itself, which must then have its symbols.
+  the program as the build made it, with its symbols; some must be in the
+  program's own routines (main.cpp's), since the C library's own are
+  there whatever the program was built with. PROGRAM, stripped, must hold
+  the same code (its .text section) as BUILT. Without BUILT, PROGRAM
+  itself, which must then have its symbols.
 
 Prints one line a property, as hardening-check does, and exits 1 if one
 is missing. Needs readelf, objdump and objcopy for the program's
@@ -53,6 +55,31 @@ def tool(processor, name):
 def output(cmd):
     return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                           check=True).stdout
+
+
+def routines():
+    """The names of the program's own routines, as main.cpp declares them."""
+    with open(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                           "main.cpp"), encoding="utf-8") as f:
+        text = f.read()
+    return set(re.findall(r"^(?:\[\[noreturn\]\] )?static [\w:<> *]+?\b([A-Z][a-z]*_[A-Z]\w*)\(",
+                          text, re.M)) | set(re.findall(r"^int (main)\(", text, re.M))
+
+
+ROUTINES = routines()
+
+
+def own_routine(symbol):
+    """Whether symbol, as the linker names it, is one of the program's own."""
+    return demangled(symbol) in ROUTINES
+
+
+def demangled(symbol):
+    """A routine's plain name: Check_Dim for _ZL9Check_Dimv, and the like."""
+    m = re.match(r"^_ZL?(\d+)(\w+)", symbol)
+    if m:
+        return m[2][:int(m[1])]
+    return symbol.split(".")[0]
 
 
 def text_section(objcopy, program, tmp):
@@ -110,9 +137,20 @@ def main():
     built = opts.built or opts.program
     objdump = tool(processor, "objdump")
     code = output([objdump, "-d", "--no-show-raw-insn", built])
-    calls = len(re.findall(r"\b(?:call|bl|blx|b\.?\w*)\s+\S*\s*<__stack_chk_fail(?:@plt)?>",
-                           code))
-    how = f"{calls} calls of __stack_chk_fail"
+    # The calls of __stack_chk_fail in each function; the C library's own
+    # are there whatever the program was built with, so the program's own
+    # routines, main.cpp's, must have some.
+    calls, own, where = 0, [], None
+    for line in code.splitlines():
+        head = re.match(r"^[0-9a-f]+ <([^>]+)>:$", line)
+        if head:
+            where = head[1]
+        elif re.search(r"\b(?:call|bl|blx|b\.?\w*)\s+\S*\s*<__stack_chk_fail(?:@plt)?>", line):
+            calls += 1
+            if where and own_routine(where):
+                own.append(where)
+    how = (f"{calls} calls of __stack_chk_fail, {len(own)} of them in the program's own "
+           f"routines ({', '.join(sorted(set(map(demangled, own)))) or 'none'})")
     if opts.built:
         objcopy = tool(processor, "objcopy")
         with tempfile.TemporaryDirectory() as tmp:
@@ -121,7 +159,7 @@ def main():
             say("Stack protected", False, f"{opts.program} does not hold the code of {built}")
             return 1 if not all(found) else 0
         how += f" in {built}, whose code {os.path.basename(opts.program)} holds"
-    say("Stack protected", calls > 0, how)
+    say("Stack protected", bool(own), how)
     return 0 if all(found) else 1
 
 
