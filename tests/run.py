@@ -310,7 +310,9 @@ def group_faults(cmd, opts, checks):
           reported(opts, WRITE_ERROR, NO_READER), stdout=w)
     os.close(w)
 
-    fault("standard input is closed", None, D, reported(opts, READ_ERROR, NOT_OPEN),
+    # Under node, a closed standard input is node's /dev/null, an empty input.
+    fault("standard input is closed", None, D,
+          END if opts.node else reported(opts, READ_ERROR, NOT_OPEN),
           preexec_fn=lambda: os.close(0))
     fd = os.open("/", os.O_RDONLY)
     fault("standard input is a directory", None, D, reported(opts, READ_ERROR, FOLDER), stdin=fd)
