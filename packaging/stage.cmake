@@ -47,4 +47,8 @@ if(CPACK_VETTORE_LINK_MAP)
             --map ${CPACK_VETTORE_LINK_MAP} --version ${CPACK_PACKAGE_VERSION} ${for}
             ${folder}/THIRD-PARTY-NOTICES.txt
     COMMAND_ERROR_IS_FATAL ANY)
+  # The mode 644, whatever the umask of the one who packs: the Debian
+  # package takes its files' modes as they are.
+  file(CHMOD ${folder}/THIRD-PARTY-NOTICES.txt
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
