@@ -529,10 +529,11 @@ static bool Chiudi_Out()
 static std::string_view Nomina_Causa(int causa)
 {
 #ifdef EDQUOT
-    if (causa == EDQUOT)
-        return "il disco o la quota sono pieni";
+    constexpr int QUOTA = EDQUOT;
+#else
+    constexpr int QUOTA = ENOSPC;
 #endif
-    if (causa == ENOSPC)
+    if (causa == ENOSPC || causa == QUOTA)
         return "il disco o la quota sono pieni";
     if (causa == EFBIG)
         return "il file supera il limite di dimensione";

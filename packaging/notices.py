@@ -289,12 +289,12 @@ def wrap(words, width=72, indent="     ", first=None):
     return lines
 
 
-def pieces_line(parts):
-    """'libmingw32.a: a, b; crt2.o' for {library: [members]}; a DLL's import
-    stubs are counted, not named."""
+def pieces_line(parts, source):
+    """'libmingw32.a: a, b; crt2.o' for {library: [members]}, whose sources
+    the function source gives; a DLL's import stubs are counted, not named."""
     out = []
     for lib, members in sorted(parts.items()):
-        stubs = {m for m in members if (source_of(lib, m) or "").endswith(".def")}
+        stubs = {m for m in members if source(lib, m).endswith(".def")}
         named = sorted(members - stubs - {""})
         if stubs:
             named.append(f"the import stubs of {len(stubs)} functions of "
@@ -346,10 +346,11 @@ def notices(pieces, version, processor=None):
     # "patterns": {paragraph: the patterns of it that cover what is linked}}.
     components = {}
     web = processor == "web"
+    source_for = web_source_of if web else source_of
     if web:
         pieces = set(pieces) | {(f"{EMSCRIPTEN}/src/preamble.js", EMSCRIPTEN_RUNTIME, "")}
     for path, lib, member in sorted(pieces):
-        source = web_source_of(lib, member) if web else source_of(lib, member)
+        source = source_for(lib, member)
         if source is None:
             fail(f"the link took {lib}" + (f" ({member})" if member else "") +
                  ", whose source is not known: add it to packaging/notices.py")
@@ -411,13 +412,13 @@ def notices(pieces, version, processor=None):
             out += ["   Licence: GPL-3.0-or-later with the GCC Runtime Library "
                     "Exception, version 3.1"]
             for key in libs:
-                out += [f"   {key}:"] + wrap(pieces_line(c["parts"][key]).split(" "))
+                out += [f"   {key}:"] + wrap(pieces_line(c["parts"][key], source_for).split(" "))
             body = gcc_texts(text, libs)
         elif project == "GNU C Library":
             out += ["   Licence: LGPL-2.1-or-later, with the parts that its copyright file",
                     "   gives under other licences; what the LGPL asks of this program, and",
                     "   how to relink it with another C library, is in the texts below"]
-            out += wrap(pieces_line(c["parts"]["glibc"]).split(" "))
+            out += wrap(pieces_line(c["parts"]["glibc"], source_for).split(" "))
             body = glibc_texts(text, c["packages"][c["sources"][0]], processor)
         else:
             paragraphs = dep5_paragraphs(text)
@@ -428,7 +429,7 @@ def notices(pieces, version, processor=None):
                 patterns = c["patterns"][key]
                 out += wrap(f"{licence}, for {', '.join(sorted(patterns))}:".split(" "),
                             first="   ")
-                out += wrap(pieces_line(c["parts"][key]).split(" "))
+                out += wrap(pieces_line(c["parts"][key], source_for).split(" "))
                 body.append(dep5_text(paragraphs, p, patterns))
             if any("winpthreads" in k for k in c["parts"]):
                 # winpthreads' own header says that parts of the library come

@@ -181,15 +181,21 @@ def fix_deb(package):
         f.write(out)
 
 
-def rpm_changelog(path):
-    """The Debian changelog at path as the body of an RPM %changelog."""
+def changelog_entries(path):
+    """(version, body, who, when) of each entry of the Debian changelog at
+    path, the latest first."""
     with open(path, encoding="utf-8") as f:
         text = f.read()
     entries = re.findall(r"^\S+ \(([^)]+)\)[^\n]*\n(.*?)^ -- (.+?)  (.+?)$", text, re.M | re.S)
     if not entries:
         sys.exit(f"pack.py: {path} holds no changelog entry")
+    return entries
+
+
+def rpm_changelog(path):
+    """The Debian changelog at path as the body of an RPM %changelog."""
     out = []
-    for version, body, who, when in entries:
+    for version, body, who, when in changelog_entries(path):
         day = email.utils.parsedate_to_datetime(when).strftime("%a %b %d %Y")
         out.append(f"* {day} {who} - {version}")
         for line in body.strip("\n").split("\n"):
@@ -204,11 +210,8 @@ def rpm_changelog(path):
 
 def changelog_epoch(path):
     """The time of the first (latest) entry of the Debian changelog at path."""
-    with open(path, encoding="utf-8") as f:
-        m = re.search(r"^ -- .+?  (.+?)$", f.read(), re.M)
-    if not m:
-        sys.exit(f"pack.py: {path} holds no changelog entry")
-    return int(email.utils.parsedate_to_datetime(m[1]).timestamp())
+    when = changelog_entries(path)[0][3]
+    return int(email.utils.parsedate_to_datetime(when).timestamp())
 
 
 def main():

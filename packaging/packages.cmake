@@ -131,7 +131,7 @@ if(NOT VETTORE_STATIC)
               --rpm-changelog ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog
       OUTPUT_VARIABLE VETTORE_RPM_CHANGELOG OUTPUT_STRIP_TRAILING_WHITESPACE
       COMMAND_ERROR_IS_FATAL ANY)
-    configure_file(packaging/rpm/vettore.spec.in vettore.spec @ONLY NO_SOURCE_PERMISSIONS)
+    configure_file(packaging/rpm/recipe.in vettore.rpmbuild @ONLY NO_SOURCE_PERMISSIONS)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  packaging/debian/changelog)
   endif()

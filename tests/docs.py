@@ -28,7 +28,7 @@ import shutil
 import subprocess
 import tempfile
 
-from cases import CAUSES, D, E, ERROR_LINES, FAILURE_LINES, WINDOWS_CAUSES
+from cases import BAD_ELEMENT, CAUSES, D, E, ERROR_LINES, FAILURE_LINES, WINDOWS_CAUSES
 from pe_version import project_version
 from harness import (MARGIN, POSIX, SHELL_ENV, elf_info, expect, line_ends, native_tool,
                      outcome_problems, run, shell_words)
@@ -338,5 +338,4 @@ def learners_build(opts, checks, readme):
                                        SAMPLE_OUT, 0, b"", False))
 
 
-SAMPLE_OUT = D + E + b"ERRORE: l'elemento dell'array deve essere strettamente positivo!\n" + \
-    E + E + b"5 9 "
+SAMPLE_OUT = D + E + BAD_ELEMENT + E + E + b"5 9 "

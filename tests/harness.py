@@ -478,8 +478,13 @@ def measured(cmd, src, tmp, strace=None, cap=None, timeout=30):
         result = [res.problem or res.returncode, out, e.read(MARGIN),
                   int(words[-1]) if words and words[-1].isdigit() else 0, None]
     if strace:
-        to_out = re.compile(r"\bwritev?\(\d+<" + re.escape(os.path.realpath(out)) + ">")
-        result[4] = sum(1 for line in read_text(log).splitlines() if to_out.search(line))
+        to_out = re.compile(rb"\bwritev?\(\d+<" + re.escape(os.path.realpath(out).encode())
+                            + rb">")
+        if os.path.exists(log):
+            with open(log, "rb") as f:
+                result[4] = sum(1 for line in f if to_out.search(line))
+        else:
+            result[4] = 0
     return result
 
 

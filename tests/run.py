@@ -996,7 +996,6 @@ def main():
     first = os.path.basename(shlex.split(opts.emulator)[0]) if opts.emulator else ""
     opts.node = first in ("node", "nodejs")
     opts.qemu = bool(opts.emulator) and not opts.crlf and not opts.node
-    opts.static = False
     known_build(opts)
     harness.WINE = opts.wine
     cmd = shlex.split(opts.emulator) + [os.path.abspath(opts.exe)]
@@ -1017,6 +1016,7 @@ def known_build(opts):
     leave unsaid: the C++ library (libc++ names its own namespace std::__1
     in every program it is in), the sanitizers, and the preload library
     that the build puts beside a Linux program."""
+    opts.static = False
     if opts.node:
         # emscripten's C++ library is libc++, reading through the C stream.
         opts.libcxx = True
