@@ -10,12 +10,12 @@ The page must ask for nothing outside its folder.
 import json
 import os
 import shutil
-import subprocess
 import time
 from urllib.parse import unquote, urlparse
 
 from cases import BAD_COUNT, BAD_ELEMENT, D, E, END
-from harness import run, skip
+from checks import Need, tool
+from harness import run
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web", "browser.mjs")
 MODULES = os.path.join(os.path.dirname(DRIVER), "node_modules", "puppeteer-core")
@@ -54,34 +54,47 @@ SCENARIOS = [
 ]
 
 
+PAGE = Need(lambda opts: None if opts.page else
+            "the page: needs --page, the folder of a web build's page")
+PUPPETEER = Need(lambda opts: None if os.path.isdir(MODULES) else
+                 "the page: needs puppeteer-core, which `npm ci --prefix tests/web` installs")
+BROWSER = Need(lambda opts: None if (os.environ.get("VETTORE_FIREFOX") or
+                                     os.environ.get("VETTORE_CHROMIUM") or
+                                     shutil.which("chromium")) else
+               "the page: needs Debian's chromium (or VETTORE_CHROMIUM, or VETTORE_FIREFOX)")
+OUTSIDE = "the page asks for nothing outside its folder"
+
+
 def group_browser(cmd, opts, checks):
-    if not opts.page:
-        return skip("the page: needs --page, the folder of a web build's page")
-    node = shutil.which("node")
-    if not node:
-        return skip("the page: needs node, to drive the browser")
-    if not os.path.isdir(MODULES):
-        return skip("the page: needs puppeteer-core, which `npm ci --prefix tests/web` "
-                    "installs")
-    if not (os.environ.get("VETTORE_FIREFOX") or os.environ.get("VETTORE_CHROMIUM")
-            or shutil.which("chromium")):
-        return skip("the page: needs Debian's chromium (or VETTORE_CHROMIUM, or "
-                    "VETTORE_FIREFOX)")
+    names = [f"in the browser: {name}" for name, _, _ in SCENARIOS] + [OUTSIDE]
+    why = checks.unmet([PAGE, tool("node", "to drive the browser"), PUPPETEER, BROWSER])
+    if why:
+        for name in names:
+            checks.skip(name, why)
+        return
+    # The scenarios chosen, all of them for the requests alone.
+    chosen = [sc for sc, name in zip(SCENARIOS, names) if checks.wanted(name)]
+    if chosen or checks.wanted(OUTSIDE):
+        drive(opts, checks, chosen or SCENARIOS)
+
+
+def drive(opts, checks, chosen):
+    """Drives the chosen scenarios in one browser, and gives each its line."""
     folder = os.path.abspath(opts.page)
-    steps = [s for _, s, _ in SCENARIOS]
+    steps = [s for _, s, _ in chosen]
     started = time.monotonic()
-    res = run([node, DRIVER, folder, json.dumps(steps)], None, 1 << 20, timeout=180)
+    res = run(["node", DRIVER, folder, json.dumps(steps)], None, 1 << 20, timeout=180)
     if res.problem or res.returncode != 0:
         checks.check("the browser drove the page", [
             res.problem or f"exit status {res.returncode}",
             res.stderr[-1500:].decode(errors="replace")])
-        return None
+        return
     try:
         got = json.loads(res.stdout)
     except ValueError as e:
         checks.check("the browser drove the page", [f"no report: {e}: {res.stdout[:300]!r}"])
-        return None
-    for (name, _, wanted), reports in zip(SCENARIOS, got["reports"]):
+        return
+    for (name, _, wanted), reports in zip(chosen, got["reports"]):
         problems = []
         for k, want in enumerate(wanted):
             if k >= len(reports):
@@ -97,11 +110,9 @@ def group_browser(cmd, opts, checks):
                 problems.append(f"          wanted          {want!r}")
         checks.check(f"in the browser: {name}", problems)
     outside = [u for u in got["requests"] if not within(u, folder)]
-    checks.check("the page asks for nothing outside its folder",
-                 [f"it asked for {u[:200]}" for u in outside],
+    checks.check(OUTSIDE, [f"it asked for {u[:200]}" for u in outside],
                  [f"{len(got['requests'])} requests; "
                   f"{time.monotonic() - started:.1f} s in all"])
-    return None
 
 
 def within(url, folder):

@@ -28,10 +28,11 @@ import shutil
 import subprocess
 import tempfile
 
-from cases import BAD_ELEMENT, CAUSES, D, E, ERROR_LINES, FAILURE_LINES, WINDOWS_CAUSES
+from cases import CAUSES, D, E, ERROR_LINES, FAILURE_LINES, WINDOWS_CAUSES
 from pe_version import project_version
-from harness import (MARGIN, POSIX, SHELL_ENV, elf_info, expect, line_ends, native_tool,
-                     outcome_problems, run, shell_words)
+from checks import Need, not_on, tool
+from harness import (MARGIN, POSIX, SHELL_ENV, elf_info, expect, line_ends, outcome_problems,
+                     run, shell_words)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 README = "README.md"
@@ -132,7 +133,7 @@ def wrappers(tmp, cmd):
     return bin_dir
 
 
-def shell_problems(lines, cmd, bash):
+def shell_problems(lines, cmd):
     """Runs a shell session's commands in a fresh folder and compares what
     they print with the lines that follow them."""
     commands = [line[2:] for line in lines if line.startswith("$ ")]
@@ -142,12 +143,17 @@ def shell_problems(lines, cmd, bash):
         bin_dir = wrappers(tmp, cmd)
         env = {**os.environ, **SHELL_ENV,
                "PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")}
-        res = run([bash, "-c", "\n".join(commands)], None, len(want) + MARGIN, cwd=tmp,
+        res = run(["bash", "-c", "\n".join(commands)], None, len(want) + MARGIN, cwd=tmp,
                   env=env)
     return outcome_problems(res, want, 0, b"")
 
 
-def samples(name, blocks, cmd, opts, checks, bash):
+MANY_RUNS = not_on("node", "several runs from one file, and node has no call that sets a "
+                   "file's offset, so a run under node leaves none of the file for the next")
+BASH = Need(lambda opts: None if POSIX and shutil.which("bash") else "needs bash on a POSIX host")
+
+
+def samples(name, blocks, cmd, opts, checks):
     found = 0
     for line_no, lines in blocks:
         if not lines or not re.match(SHELL_PROMPT, lines[0]):
@@ -158,26 +164,24 @@ def samples(name, blocks, cmd, opts, checks, bash):
         if m and len(lines) > 1 and not any(re.match(SHELL_PROMPT, line)
                                             for line in lines[1:-1]):
             found += 1
-            try:
-                typed, shown = dialogue(lines[1:], m.group(1))
-            except ValueError as e:
-                checks.check(label, [str(e)])
-                continue
-            checks.check(label, expect(cmd, line_ends(typed, opts.crlf), shown, 0, b"",
-                                       opts.crlf))
+            checks.run(label, lambda lines=lines, m=m: played(lines[1:], m.group(1), cmd, opts))
         elif lines[0].startswith("$ "):
             found += 1
             runs = sum(len(re.findall(r"(?<![\w.-])(?:build/)?vettore(?![\w.-])", line))
                        for line in lines if line.startswith("$ "))
-            if opts.node and runs > 1:
-                print(f"skipped: {label}: several runs from one file, and node has no call "
-                      "that sets a file's offset, so a run under node leaves none of the "
-                      "file for the next")
-            elif bash:
-                checks.check(label, shell_problems(lines, cmd, bash))
-            else:
-                print(f"skipped: {label}: needs bash on a POSIX host")
+            checks.run(label, lambda lines=lines: shell_problems(lines, cmd),
+                       [BASH, *([MANY_RUNS] if runs > 1 else [])])
     checks.check(f"{name} holds samples", [] if found else ["no sample found"])
+
+
+def played(lines, prompt, cmd, opts):
+    """A dialogue's transcript, played: the answers it shows typed go to
+    the program, whose output must be what it shows."""
+    try:
+        typed, shown = dialogue(lines, prompt)
+    except ValueError as e:
+        return [str(e)]
+    return expect(cmd, line_ends(typed, opts.crlf), shown, 0, b"", opts.crlf)
 
 
 def texts_problems(found, want=None):
@@ -197,8 +201,6 @@ def causes_problems(found, want=CAUSES):
 
 
 def group_docs(cmd, opts, checks):
-    bash = shutil.which("bash") if POSIX else None
-
     def read(path):
         with open(os.path.join(ROOT, path), encoding="ascii", newline="") as f:
             return f.read()
@@ -210,10 +212,10 @@ def group_docs(cmd, opts, checks):
                  ["some lines do not end in CR LF"])
     windows = windows.replace("\r\n", "\n")
 
-    samples(README, markdown_blocks(readme), cmd, opts, checks, bash)
-    samples(CONTRIBUTING, markdown_blocks(read(CONTRIBUTING)), cmd, opts, checks, bash)
-    samples(MANUAL, mdoc_blocks(manual), cmd, opts, checks, bash)
-    samples(WINDOWS_README, text_blocks(windows), cmd, opts, checks, bash)
+    samples(README, markdown_blocks(readme), cmd, opts, checks)
+    samples(CONTRIBUTING, markdown_blocks(read(CONTRIBUTING)), cmd, opts, checks)
+    samples(MANUAL, mdoc_blocks(manual), cmd, opts, checks)
+    samples(WINDOWS_README, text_blocks(windows), cmd, opts, checks)
 
     checks.check(f"{README}: the lines in its tables", texts_problems(
         set(re.findall(r"`((?:ERRORE|vettore): [^`]*)`", readme))))
@@ -238,9 +240,12 @@ def group_docs(cmd, opts, checks):
                  [] if footer == [f" vettore {project_version()}"] else
                  [f".Os{footer[0] if footer else ' is missing'}, not .Os vettore "
                   f"{project_version()} as CMakeLists.txt gives the version"])
-    glibc_floor(cmd, opts, checks, readme)
-    learners_build(opts, checks, readme)
-    return None
+    checks.run(f"{README}: what it states the program needs is what the program asks for",
+               lambda: glibc_floor(cmd, readme),
+               [not_on("node", "the program under test is WebAssembly, which needs only node "
+                       "or a browser"),
+                not_on("wine", "the program under test is not a Linux program"),
+                tool("readelf")])
 
 
 LITERAL = r'"(?:[^"\\\n]|\\.)*"'
@@ -261,7 +266,7 @@ GLIBC = re.compile(r"glibc (\d+\.\d+) or later")
 KERNEL = re.compile(r"Linux (\d+\.\d+) or later")
 
 
-def glibc_floor(cmd, opts, checks, readme):
+def glibc_floor(cmd, readme):
     """What the README says the Linux program under test needs. A dynamic
     one: the glibc that the README states, against the newest GLIBC_
     version that the program asks for. A static one, which asks the system
@@ -269,14 +274,7 @@ def glibc_floor(cmd, opts, checks, readme):
     line of this processor's tarball, against the oldest kernel that the
     program's C library says it runs on, in its ABI note. readelf reads a
     program of any processor."""
-    name = f"{README}: what it states the program needs is what the program asks for"
-    if opts.node:
-        print(f"skipped: {name}: the program under test is WebAssembly, which needs only "
-              "node or a browser")
-        return
-    readelf = native_tool(name, "readelf", opts, "the program under test is not a Linux program")
-    if not readelf:
-        return
+    readelf = "readelf"
     elf = elf_info(cmd[-1])
     if elf and not elf[1]:
         tarball = f"vettore-{project_version()}-linux-{elf[0]}.tar.gz"
@@ -286,56 +284,17 @@ def glibc_floor(cmd, opts, checks, readme):
                              stderr=subprocess.STDOUT, text=True, timeout=30)
         abi = re.search(r"OS: Linux, ABI: (\d+\.\d+)", res.stdout)
         if not abi:
-            checks.check(name, [f"readelf found no ABI note: {res.stdout[:300]!r}"])
-            return
-        checks.check(name, [] if stated == {abi[1]} else
-                     [f"it states {sorted(stated)} for {tarball}, and the program's ABI "
-                      f"note asks for Linux {abi[1]}"])
-        return
+            return [f"readelf found no ABI note: {res.stdout[:300]!r}"]
+        return [] if stated == {abi[1]} else [
+            f"it states {sorted(stated)} for {tarball}, and the program's ABI note asks "
+            f"for Linux {abi[1]}"]
     stated = set(GLIBC.findall(readme))
     res = subprocess.run([readelf, "--version-info", "-W", cmd[-1]], stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT, text=True, timeout=30)
     asked = sorted({tuple(map(int, v.split("."))) for v in re.findall(r"\bGLIBC_([\d.]+)",
                                                                        res.stdout)})
     if res.returncode != 0 or not asked:
-        checks.check(name, [f"readelf found no GLIBC_ version: {res.stdout[:300]!r}"])
-        return
+        return [f"readelf found no GLIBC_ version: {res.stdout[:300]!r}"]
     newest = ".".join(map(str, asked[-1]))
-    checks.check(name, [] if stated == {newest} else
-                 [f"it states {sorted(stated)}, and the program asks for glibc {newest}"])
-
-
-BUILD_LINE = re.compile(r"^((?:g|clang)\+\+) (-std=c\+\+17 -O2 main\.cpp -o vettore)$", re.M)
-
-
-def learners_build(opts, checks, readme):
-    """The one-line builds that the README gives for a learner, each run in
-    a folder that holds main.cpp alone, and the program it makes played
-    the sample dialogue. Native compilers only: the program they make runs
-    here, whatever build is under test."""
-    builds = BUILD_LINE.findall(readme)
-    checks.check(f"{README} gives the one-line builds with g++ and clang++",
-                 [] if {b[0] for b in builds} == {"g++", "clang++"} else
-                 [f"it gives {builds}"])
-    if opts.wine or opts.qemu:
-        print("skipped: the one-line builds: they make a program for this machine, and "
-              "the program under test is emulated")
-        return
-    for compiler, args in builds:
-        label = f"{README}: {compiler} {args}"
-        path = shutil.which(compiler)
-        if not path:
-            print(f"skipped: {label}: needs {compiler}")
-            continue
-        with tempfile.TemporaryDirectory() as tmp:
-            shutil.copy(os.path.join(ROOT, PROGRAM), tmp)
-            made = run([path, *args.split()], None, MARGIN, timeout=120, cwd=tmp)
-            if made.problem or made.returncode != 0:
-                checks.check(label, [made.problem or f"exit status {made.returncode}",
-                                     made.stderr[:500].decode(errors="replace")])
-                continue
-            checks.check(label, expect([os.path.join(tmp, "vettore")], b"2 0 5 9",
-                                       SAMPLE_OUT, 0, b"", False))
-
-
-SAMPLE_OUT = D + E + BAD_ELEMENT + E + E + b"5 9 "
+    return [] if stated == {newest} else [
+        f"it states {sorted(stated)}, and the program asks for glibc {newest}"]

@@ -13,9 +13,7 @@ import hashlib
 import os
 import re
 import shlex
-import shutil
 import signal
-import sys
 import subprocess
 import tempfile
 import threading
@@ -25,7 +23,6 @@ import types
 TIMEOUT = 20        # seconds for one run
 MARGIN = 64 * 1024  # bytes a run may write beyond what the check expects
 POSIX = os.name == "posix"
-SKIP = 77
 # The shells the tests start get a locale that every system has: one that
 # is not installed makes bash warn on standard error.
 SHELL_ENV = {"LC_ALL": "C"}
@@ -48,56 +45,6 @@ WINE_LINE = re.compile(rb"^(?:[0-9a-f]{4}:)?(?:err|fixme|warn|trace):[\w-]+:.*\n
 NEVER_RAN = re.compile(rb"^(?:[0-9a-f]{4}:)?err:virtual:virtual_alloc_first_teb ", re.M)
 
 
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, name, problems, figures=()):
-        """One check's line. figures are what it measured, shown under it
-        whether it passed or not: its name stays the same from run to run."""
-        if problems:
-            self.failed += 1
-            print(f"FAIL {name}")
-        else:
-            self.passed += 1
-            print(f"ok   {name}")
-        for p in [*problems, *figures]:
-            print(f"     {p}")
-        # Out before the next check starts, so that a group that CTest
-        # stops still shows how far it got.
-        sys.stdout.flush()
-
-    def finish(self):
-        """The closing line, and the group's exit status: a failure if any
-        check failed, or if none ran at all, since a group that checks
-        nothing proves nothing."""
-        print(f"{self.passed} passed, {self.failed} failed")
-        if self.passed + self.failed == 0:
-            print("FAIL the group ran no check")
-            return 1
-        return 1 if self.failed else 0
-
-
-def skip(reason):
-    print(f"skipped: {reason}")
-    return SKIP
-
-
-def native_tool(check, tool, opts, emulated):
-    """The path of the Linux tool that the check needs, or None when the
-    check cannot run, after saying why: the program under test is a
-    Windows one under Wine (emulated says what that hides), or the tool is
-    missing."""
-    if opts.wine:
-        print(f"skipped: {check}: {emulated}")
-        return None
-    path = shutil.which(tool)
-    if not path:
-        print(f"skipped: {check}: needs {tool}")
-    return path
-
-
 def shell_words(cmd):
     """cmd as one line for a POSIX shell, each word quoted as it needs."""
     return shlex.join(cmd)
@@ -113,6 +60,27 @@ def start(cmd, **kw):
     if POSIX:
         kw.setdefault("start_new_session", True)
     return subprocess.Popen(cmd, **kw)
+
+
+class NoTerminal(Exception):
+    """No pseudo-terminal can be had here, as in a build chroot."""
+
+
+def open_terminal():
+    """A pseudo-terminal with echo off and no translation of line ends, so
+    that what the master reads is what the program writes. (master, slave);
+    NoTerminal where none can be had."""
+    import pty
+    import termios
+    try:
+        master, slave = pty.openpty()
+    except OSError as e:
+        raise NoTerminal(f"no pseudo-terminal can be had here: {e}") from None
+    attrs = termios.tcgetattr(slave)
+    attrs[1] &= ~termios.ONLCR
+    attrs[3] &= ~termios.ECHO
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
+    return master, slave
 
 
 def kill(proc):

@@ -6,9 +6,12 @@ tree gives the version resource (type 16), a tree of blocks, each a length,
 a value's length, a type, a UTF-16 key and a value, then its children.
 """
 
+import functools
 import os
 import re
 import struct
+
+from checks import Need
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RT_VERSION = 16
@@ -109,32 +112,46 @@ def read_version(path):
 
 
 def group_version(cmd, opts, checks):
-    exe = cmd[-1]
     version = project_version()
     want = tuple(int(x) for x in (version.split(".") + ["0"] * 4)[:4])
-    try:
-        file_version, product_version, strings = read_version(exe)
-    except (ValueError, struct.error, StopIteration) as e:
-        checks.check("the version resource can be read", [str(e)])
-        return None
-    checks.check(f"the version numbers are {version}", [
-        f"{what} {got}, wanted {want}" for what, got in
-        (("file version", file_version), ("product version", product_version))
-        if got != want])
-    expected = {
-        "FileVersion": version,
-        "ProductVersion": version,
-        "ProductName": "vettore",
-        "OriginalFilename": "vettore.exe",
-    }
-    checks.check("the version strings", [
-        f"{k} is {strings.get(k)!r}, wanted {v!r}" for k, v in expected.items()
-        if strings.get(k) != v])
-    copyright_ = strings.get("LegalCopyright", "")
-    checks.check("a description, and a copyright that names the authors and the licence", [
-        p for p, bad in [
+
+    @functools.lru_cache(maxsize=None)
+    def read():
+        # A resource that cannot be read fails each check, saying why.
+        return read_version(cmd[-1])
+
+    def numbers():
+        file_version, product_version, _ = read()
+        return [f"{what} {got}, wanted {want}" for what, got in
+                (("file version", file_version), ("product version", product_version))
+                if got != want]
+
+    def texts():
+        strings = read()[2]
+        expected = {
+            "FileVersion": version,
+            "ProductVersion": version,
+            "ProductName": "vettore",
+            "OriginalFilename": "vettore.exe",
+        }
+        return [f"{k} is {strings.get(k)!r}, wanted {v!r}" for k, v in expected.items()
+                if strings.get(k) != v]
+
+    def about():
+        strings = read()[2]
+        copyright_ = strings.get("LegalCopyright", "")
+        return [p for p, bad in [
             (f"FileDescription is {strings.get('FileDescription')!r}",
              not strings.get("FileDescription")),
             (f"LegalCopyright is {copyright_!r}",
-             "the vettore authors" not in copyright_ or "MIT" not in copyright_)] if bad])
-    return None
+             "the vettore authors" not in copyright_ or "MIT" not in copyright_)] if bad]
+
+    windows = Need(lambda opts: None if opts.wine else
+                   "the version resource is the Windows program's")
+    with checks.requiring(windows):
+        for name, fn in [(f"the version numbers are {version}", numbers),
+                         ("the version strings", texts),
+                         ("a description, and a copyright that names the authors and the "
+                          "licence", about)]:
+            checks.run(name, fn)
+

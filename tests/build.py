@@ -1,0 +1,177 @@
+"""How the program is built, read from the program itself (build), and what
+holds of the sources whatever the build (source).
+
+build: a Linux program is hardened as the distributions build theirs, read
+by hardening-check, or by tests/hardening.py for a static one, which
+hardening-check misreads; a Windows program keeps ASLR, DEP and
+high-entropy addresses and needs no DLL beyond Windows' own.
+
+source, which one build runs (the default preset's): the learner's one-line
+builds that README gives, each run in a folder that holds main.cpp alone;
+a fortify level in the user's flags kept by the build; and the style
+checks of tests/lint.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+from cases import BAD_ELEMENT, D, E
+from checks import Need, Skip, not_on, tool
+from harness import MARGIN, expect, run
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+README = "README.md"
+
+LINUX_PROGRAM = Need(lambda opts: None if opts.elf else "the program under test is not a "
+                     "Linux program")
+DYNAMIC = not_on("static", "a static program is read by tests/hardening.py instead")
+STATIC = Need(lambda opts: None if opts.static else "the program is not a static one")
+WINDOWS = Need(lambda opts: None if opts.wine else "the program under test is not a "
+               "Windows one")
+MINGW_OBJDUMP = "x86_64-w64-mingw32-objdump"
+
+
+def output(cmd, timeout=60):
+    res = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                         timeout=timeout)
+    return res.returncode, res.stdout
+
+
+def hardening_check(exe):
+    """Control-flow protection cannot show: the C runtime's start files that
+    every program is linked with carry no IBT or BTI property."""
+    status, out = output(["hardening-check", "--nocfprotection", exe])
+    lines = out.strip().splitlines()[1:]
+    return ([] if status == 0 else [f"hardening-check ended with status {status}", *lines],
+            [line.strip() for line in lines])
+
+
+def static_hardening(exe, opts):
+    """tests/hardening.py reads a static program as it is. Debian's armel
+    toolchain, for the 32-bit ARM program, has no static-pie: that program
+    is at a fixed address, and only it may be."""
+    fixed = ["--fixed-address"] if opts.elf[0] == "armv6" else []
+    status, out = output(["python3", os.path.join(HERE, "hardening.py"), exe, *fixed])
+    lines = out.strip().splitlines()[1:]
+    return ([] if status == 0 else [f"hardening.py ended with status {status}", *lines],
+            [line.strip() for line in lines])
+
+
+WINDOWS_FLAGS = ["DYNAMIC_BASE", "NX_COMPAT", "HIGH_ENTROPY_VA"]
+WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}
+
+
+def windows_flags(exe):
+    """ASLR, DEP and high-entropy addresses, today the linker's defaults."""
+    status, out = output([MINGW_OBJDUMP, "-p", exe])
+    block = re.search(r"^DllCharacteristics.*?(?=^[A-Z]|\Z)", out, re.M | re.S)
+    have = set(re.findall(r"\b[A-Z_]{6,}\b", block[0] if block else ""))
+    return ([f"it lacks {f}" for f in WINDOWS_FLAGS if f not in have] +
+            ([f"objdump ended with status {status}"] if status else []),
+            [f"DllCharacteristics: {' '.join(sorted(have))}"])
+
+
+def windows_dlls(exe):
+    status, out = output([MINGW_OBJDUMP, "-p", exe])
+    dlls = re.findall(r"DLL Name: (\S+)", out)
+    other = [d for d in dlls if d.lower() not in WINDOWS_DLLS]
+    return ([f"it needs {d}, which Windows does not have" for d in other] +
+            ([] if dlls else ["objdump shows no DLL at all"]),
+            [f"imports {' '.join(dlls)}"])
+
+
+def group_build(cmd, opts, checks):
+    exe = cmd[-1]
+    checks.run("the program is hardened as the distributions build theirs (hardening-check)",
+               lambda: hardening_check(exe),
+               [LINUX_PROGRAM, DYNAMIC, tool("hardening-check", "from Debian's devscripts")])
+    checks.run("the static program is hardened, read as a static program (tests/hardening.py)",
+               lambda: static_hardening(exe, opts), [STATIC])
+    with checks.requiring(WINDOWS, tool(MINGW_OBJDUMP, "from Debian's binutils-mingw-w64")):
+        checks.run("the Windows program keeps ASLR, DEP and high-entropy addresses",
+                   lambda: windows_flags(exe))
+        checks.run("the Windows program needs no DLL beyond Windows' own",
+                   lambda: windows_dlls(exe))
+
+
+# --- The sources.
+
+BUILD_LINE = re.compile(r"^((?:g|clang)\+\+) (-std=c\+\+17 -O2 main\.cpp -o vettore)$", re.M)
+SAMPLE_OUT = D + E + BAD_ELEMENT + E + E + b"5 9 "
+
+
+def readme():
+    with open(os.path.join(ROOT, README), encoding="utf-8") as f:
+        return f.read()
+
+
+def learners_build(compiler, args):
+    """One of the README's one-line builds, in a folder that holds main.cpp
+    alone, and the program it makes played the sample dialogue."""
+    with tempfile.TemporaryDirectory() as tmp:
+        shutil.copy(os.path.join(ROOT, "main.cpp"), tmp)
+        made = run([compiler, *args.split()], None, MARGIN, timeout=120, cwd=tmp)
+        if made.problem or made.returncode != 0:
+            return [made.problem or f"exit status {made.returncode}",
+                    made.stderr[:500].decode(errors="replace")]
+        return expect([os.path.join(tmp, "vettore")], b"2 0 5 9", SAMPLE_OUT, 0, b"", False)
+
+
+def fortify_kept():
+    """A distribution's fortify level stays: the build adds its own only
+    where the flags set none."""
+    with tempfile.TemporaryDirectory() as tmp:
+        res = run(["cmake", "-S", ROOT, "-B", tmp, "-DBUILD_TESTING=OFF",
+                   "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"], None, 1 << 20, timeout=120,
+                  env={**os.environ, "CXXFLAGS": "-O2 -D_FORTIFY_SOURCE=3"})
+        if res.problem or res.returncode != 0:
+            return [res.problem or f"cmake ended with status {res.returncode}",
+                    res.stderr[-500:].decode(errors="replace")]
+        with open(os.path.join(tmp, "compile_commands.json"), encoding="utf-8") as f:
+            commands = " ".join(c["command"] for c in json.load(f))
+    levels = sorted(set(re.findall(r"-D_FORTIFY_SOURCE=\d", commands)))
+    return ([] if levels == ["-D_FORTIFY_SOURCE=3"] else
+            [f"the build compiles with {' '.join(levels) or 'no level'}, not level 3 alone"])
+
+
+def build_tree(exe):
+    """The build tree of the program exe: the folder above it that holds the
+    compile commands (a multi-config build puts the program a folder
+    below)."""
+    folder = os.path.dirname(os.path.abspath(exe))
+    for where in (folder, os.path.dirname(folder)):
+        if os.path.isfile(os.path.join(where, "compile_commands.json")):
+            return [where]
+    return []
+
+
+def lint(exe):
+    """tests/lint, as CI runs it, with the compile commands of this build
+    where it has them: silent when all is well."""
+    res = run([os.path.join(HERE, "lint"), *build_tree(exe)], None, 1 << 20, timeout=300,
+              cwd=ROOT)
+    said = (res.stdout + res.stderr).decode(errors="replace").strip()
+    if res.problem:
+        return [res.problem]
+    if res.returncode == 77:
+        raise Skip(said)
+    return [] if res.returncode == 0 and not said else [f"exit status {res.returncode}",
+                                                         *said.splitlines()[-40:]]
+
+
+def group_source(cmd, opts, checks):
+    builds = BUILD_LINE.findall(readme())
+    checks.check(f"{README} gives the one-line builds with g++ and clang++",
+                 [] if {b[0] for b in builds} == {"g++", "clang++"} else
+                 [f"it gives {builds}"])
+    for compiler, args in builds:
+        checks.run(f"{README}: {compiler} {args}",
+                   lambda compiler=compiler, args=args: learners_build(compiler, args),
+                   [tool(compiler)])
+    checks.run("a fortify level in CXXFLAGS is kept", fortify_kept, [tool("cmake")])
+    checks.run("formatting, clang-tidy and the manual page (tests/lint)", lambda: lint(cmd[-1]))

@@ -1,0 +1,211 @@
+"""A group's checks: each named, run or skipped, and counted.
+
+A check is run with Checks.run(name, fn, needs): fn() gives its problems
+(a list, empty when it passed), or (problems, figures), the figures being
+what it measured, shown under it either way. Before fn runs, each of the
+needs is asked whether it is met here; the first that is not makes the
+check a skip, with its reason. fn may also find, once started, that it
+cannot run here, and raise Skip. A check that raises anything else is a
+failure that names where it stopped; the group goes on with its next check.
+
+Each check gives one line, and its problems or figures indented under it:
+
+    ok   NAME
+    FAIL NAME
+    skip NAME
+         the reason
+
+and the group ends with its count, "26 passed, 0 failed, 2 skipped". Its
+exit status is 1 if a check failed or the group ran none at all, 77 (a
+skip, for CTest) if every check it has skipped, and 0 otherwise.
+
+With a selection (run.py -k TEXT), only the checks whose names hold TEXT
+are run, skipped or counted; a selection that takes none is a failure.
+"""
+
+import functools
+import os
+import shutil
+import sys
+import traceback
+
+SKIP = 77
+
+
+class Skip(Exception):
+    """Raised by a check that cannot run here: the reason."""
+
+
+class Need:
+    """What a check needs, of the build under test or of this machine.
+    unmet(opts) gives None where it is met, and otherwise the reason that
+    the check skips."""
+
+    def __init__(self, unmet):
+        self.unmet = unmet
+
+
+def not_on(kind, why):
+    """Not on a build of this kind, for the reason why. The kinds are the
+    flags that run.py finds for the program under test: wine (a Windows
+    program, under Wine), node (the web build's program, under node), qemu
+    (a Linux program for another processor, under qemu-user), static (a
+    static Linux program), libcxx (built on libc++), sanitized (with the
+    sanitizers)."""
+    return Need(lambda opts: why if getattr(opts, kind, False) else None)
+
+
+def tool(name, why=""):
+    """A program on PATH."""
+    return Need(lambda opts: None if shutil.which(name) else
+                f"needs {name}" + (f", {why}" if why else ""))
+
+
+def _root(opts):
+    return None if hasattr(os, "geteuid") and os.geteuid() == 0 else "needs root"
+
+
+ROOT = Need(_root)
+
+
+@functools.lru_cache(maxsize=None)
+def _terminal():
+    try:
+        import pty
+        import termios
+        del termios  # the tests set a terminal's modes with it
+    except ImportError:
+        return "needs Python's pty and termios modules, which this platform lacks"
+    try:
+        master, slave = pty.openpty()
+    except OSError as e:
+        return f"no pseudo-terminal can be had here: {e}"
+    os.close(master)
+    os.close(slave)
+    return None
+
+
+TERMINAL = Need(lambda opts: _terminal())
+
+
+@functools.lru_cache(maxsize=None)
+def _loopback():
+    import socket
+    try:
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            s.bind(("127.0.0.1", 0))
+            s.listen(1)
+            with socket.create_connection(s.getsockname()[:2], timeout=5):
+                pass
+    except OSError as e:
+        return f"needs the loopback network, which is down here: {e}"
+    return None
+
+
+LOOPBACK = Need(lambda opts: _loopback())
+
+
+@functools.lru_cache(maxsize=None)
+def _loopback6():
+    import socket
+    try:
+        with socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as s:
+            s.bind(("::1", 0))
+    except OSError as e:
+        return f"needs IPv6 on the loopback network, which is not here: {e}"
+    return None
+
+
+LOOPBACK6 = Need(lambda opts: _loopback6())
+
+
+class Checks:
+    def __init__(self, opts=None, select=None):
+        self.opts = opts
+        self.select = select
+        self.passed = self.failed = self.skipped = 0
+        self.needs = []
+
+    def wanted(self, name):
+        """Whether the check of this name is selected."""
+        return self.select is None or self.select in name
+
+    def requiring(self, *needs):
+        """A context in which every check run also needs these."""
+        checks = self
+
+        class Requiring:
+            def __enter__(self):
+                checks.needs.append(needs)
+
+            def __exit__(self, *exc):
+                checks.needs.pop()
+
+        return Requiring()
+
+    def unmet(self, needs):
+        """The reason of the first of needs, or of the context's, that is
+        not met here; None when all are."""
+        for need in [n for group in self.needs for n in group] + list(needs):
+            reason = need.unmet(self.opts)
+            if reason:
+                return reason
+        return None
+
+    def run(self, name, fn, needs=()):
+        """Runs the check name, fn, unless one of needs is not met."""
+        if not self.wanted(name):
+            return
+        reason = self.unmet(needs)
+        if reason:
+            self.skip(name, reason)
+            return
+        try:
+            result = fn()
+        except Skip as e:
+            self.skip(name, str(e))
+            return
+        except Exception as e:   # noqa: BLE001 -- one check's surprise, not the group's
+            where = traceback.extract_tb(e.__traceback__)[-1]
+            result = [f"the check stopped at {os.path.basename(where.filename)}:"
+                      f"{where.lineno}: {type(e).__name__}: {e}"]
+        problems, figures = result if isinstance(result, tuple) else (result, ())
+        self.check(name, problems, figures)
+
+    def check(self, name, problems, figures=()):
+        """The line of a check whose problems are known: for checks that are
+        computed together, each of which the caller has asked wanted()."""
+        if not self.wanted(name):
+            return
+        if problems:
+            self.failed += 1
+            print(f"FAIL {name}")
+        else:
+            self.passed += 1
+            print(f"ok   {name}")
+        for p in [*problems, *figures]:
+            print(f"     {p}")
+        # Out before the next check starts, so that a group that CTest
+        # stops still shows how far it got.
+        sys.stdout.flush()
+
+    def skip(self, name, reason):
+        if not self.wanted(name):
+            return
+        self.skipped += 1
+        print(f"skip {name}\n     {reason}")
+        sys.stdout.flush()
+
+    def finish(self):
+        """The closing line, and the group's exit status."""
+        if self.select is not None:
+            ran = self.passed + self.failed + self.skipped
+            print(f"{ran} check{'s' * (ran != 1)} whose names hold {self.select!r}")
+        print(f"{self.passed} passed, {self.failed} failed, {self.skipped} skipped")
+        if self.passed + self.failed + self.skipped == 0:
+            print("FAIL the group ran no check" if self.select is None else
+                  f"FAIL no check of the group has a name that holds {self.select!r}")
+            return 1
+        if self.failed:
+            return 1
+        return SKIP if self.passed == 0 else 0

@@ -1,0 +1,668 @@
+"""Failures, as a table. Each row is one check: its name; its set-up, the
+descriptors and conditions the program is started with; the answers on
+standard input; what must come out (standard output, the exit status and
+standard error, exactly); and what the row needs, here or of the build
+under test, which makes it a skip with its reason where it is not met.
+
+A failure must end with status 1 and exactly the lines that say what
+failed; standard output must hold the dialogue, or, where a write failed
+partway, a start of it (prefix). Where input and output are one object
+that would hand the program its own output, the program must refuse
+before it reads or writes anything, and leave the object as it was
+(refused). A set-up is a context manager that gives an Io: the words that
+go before the program's command (strace), the arguments of harness.run,
+and how to read what the program wrote and what the object holds, where
+these are not a pipe of the harness's own.
+"""
+
+import contextlib
+import os
+import signal
+import socket
+import stat
+import subprocess
+import tempfile
+import time
+import types
+
+from cases import (BAD_COUNT, D, DEVICE, E, END, FOLDER, FULL, NO_READER, NOT_OPEN,
+                   READ_ERROR, SAME_FILE, TOO_BIG, WINDOWS_LINES, WOULD_WAIT, WRITE_ERROR,
+                   because)
+from checks import LOOPBACK, ROOT, TERMINAL, Need, Skip, not_on, tool
+from harness import (MARGIN, POSIX, TIMEOUT, end, finish, input_file, line_ends,
+                     open_terminal, outcome_problems, read_until, run, start)
+
+ANSWERS = b"1 5"
+DIALOGUE = D + E + b"5 "
+# Enough rejected answers, from a file, that the output fills the stream
+# buffer several times before the program has to wait.
+MANY = b"0\n" * 1000 + b"1 5"
+MANY_OUT = D + (BAD_COUNT + D) * 1000 + E + b"5 "
+# A program that fails to refuse one object on both sides reads its own
+# prompt and error lines as answers until the object is full, and then
+# waits: its runs end sooner than others.
+LOOP_TIMEOUT = 5
+# strace's runs: LeakSanitizer cannot work under ptrace, and says so.
+NO_LEAK_CHECK = {"ASAN_OPTIONS": "detect_leaks=0"}
+
+
+class Io(types.SimpleNamespace):
+    """What a set-up gives: wrap, the words before the program's command;
+    kw, for harness.run; output(), what the program wrote, where it is not
+    a pipe of run's; held(), what the object holds afterwards."""
+
+    def __init__(self, wrap=(), output=None, held=None, **kw):
+        super().__init__(wrap=list(wrap), output=output, held=held, kw=kw)
+
+
+def reported(line, why):
+    """The failure line with its cause, where the C library of the build
+    reports that cause: Microsoft's, under Wine, reports only some."""
+    full = because(line, why)
+    return lambda opts: full if full in WINDOWS_LINES or not opts.wine else line
+
+
+def row(name, setup, data, out, status, err, needs=(), prefix=False, from_file=False,
+        timeout=TIMEOUT, check=None):
+    """A row of the table. out and err may be functions of the options,
+    for what differs between builds; check, a function of (cmd, opts, row)
+    that runs a row in its own way."""
+    return types.SimpleNamespace(name=name, setup=setup, data=data, out=out, status=status,
+                                 err=err, needs=needs, prefix=prefix, from_file=from_file,
+                                 timeout=timeout, check=check)
+
+
+def fault(name, setup, data, out, err, needs=(), **kw):
+    return row(name, setup, data, out, 1, err, needs, **kw)
+
+
+def refused(name, setup, needs=()):
+    return row(name, setup, None, b"", 1, SAME_FILE, needs, timeout=LOOP_TIMEOUT)
+
+
+def given(value, opts):
+    return value(opts) if callable(value) else value
+
+
+def run_row(cmd, opts, r):
+    out = line_ends(given(r.out, opts), opts.crlf)
+    err = line_ends(given(r.err, opts), opts.crlf)
+    data = line_ends(r.data, opts.crlf) if r.data is not None else None
+    cap = len(out) + len(err) + MARGIN
+    with contextlib.ExitStack() as stack:
+        io = stack.enter_context(r.setup(opts))
+        kw = dict(io.kw)
+        if r.from_file:
+            kw["stdin"] = stack.enter_context(input_file(data))
+            data = None
+        res = run(io.wrap + cmd, data, cap, r.timeout, **kw)
+        if io.output:
+            res.stdout = io.output(cap)
+        problems = outcome_problems(res, out, r.status, err, r.prefix)
+        if io.held:
+            now, was = io.held()
+            if now != was:
+                problems.append(f"it now holds {now[:200]!r}, not {was!r}")
+    return problems
+
+
+# --- Set-ups: what the program is started with.
+
+@contextlib.contextmanager
+def plain(opts):
+    yield Io()
+
+
+@contextlib.contextmanager
+def dev_full(opts):
+    with open("/dev/full", "wb") as full:
+        yield Io(stdout=full)
+
+
+DEV_FULL = Need(lambda opts: None if os.path.exists("/dev/full") else
+                "this host has no /dev/full")
+
+
+def closed(fd):
+    """The descriptor fd closed before the program starts."""
+    @contextlib.contextmanager
+    def setup(opts):
+        yield Io(preexec_fn=lambda: os.close(fd))
+    return setup
+
+
+@contextlib.contextmanager
+def no_reader(opts):
+    r, w = os.pipe()
+    os.close(r)
+    try:
+        yield Io(stdout=w)
+    finally:
+        os.close(w)
+
+
+@contextlib.contextmanager
+def folder_in(opts):
+    fd = os.open("/", os.O_RDONLY)
+    try:
+        yield Io(stdin=fd)
+    finally:
+        os.close(fd)
+
+
+@contextlib.contextmanager
+def output_file(opts, wrap=(), **kw):
+    """Standard output a file, read back afterwards: (Io, its path)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "out")
+        with open(path, "wb") as o:
+            def output(cap):
+                with open(path, "rb") as f:
+                    return f.read(cap + 1)
+            yield Io(wrap, output, stdout=o, watch=[o.fileno()], **kw), path
+
+
+def limited_file(short):
+    """Standard output a file under a limit on the size of files, short
+    bytes below the whole dialogue (None: 1000 bytes): past it the write
+    fails with EFBIG, and the signal that would kill the program with no
+    word is ignored (by the program itself; under Wine, whose process it is,
+    by the harness)."""
+    @contextlib.contextmanager
+    def setup(opts):
+        import resource
+        whole = len(line_ends(MANY_OUT if short is None else D + E + E + b"5 9 ", opts.crlf))
+        limit = 1000 if short is None else whole - short
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            if opts.wine:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        if opts.wine:
+            # Wine's server, started by a program under the limit, would die
+            # of it: it is up before, with no test's descriptors.
+            warm = start(opts.cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
+            try:
+                warm.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                pass
+            finally:
+                end(warm)
+        with output_file(opts, preexec_fn=limited) as (io, _):
+            yield io
+    return setup
+
+
+def limited_out(short):
+    """What a file limited as limited_file(short) holds: the dialogue up to
+    the limit, to the byte."""
+    def out(opts):
+        whole = line_ends(MANY_OUT if short is None else D + E + E + b"5 9 ", opts.crlf)
+        limit = 1000 if short is None else len(whole) - short
+        # Unmade line ends: run_row makes them again.
+        return whole[:limit].replace(b"\r\n", b"\n") if opts.crlf else whole[:limit]
+    return out
+
+
+def strace_on_output(inject, trace):
+    """Standard output a file whose calls strace's fault injection refuses
+    as inject says, the calls traced being trace."""
+    @contextlib.contextmanager
+    def setup(opts):
+        with output_file(opts) as (io, path):
+            io.wrap = ["strace", "-qq", "-o", os.devnull, "-P", path, "-e", f"trace={trace}",
+                       "-e", f"inject={inject}"]
+            io.kw["env"] = {**os.environ, **NO_LEAK_CHECK}
+            yield io
+    return setup
+
+
+# A count, then more blanks than the input buffer holds, then an element: the
+# second read of standard input comes where the program knows that more is
+# waiting, and so has not sent its output out first.
+PAST_A_BUFFER = b"1" + b" " * 20000 + b"5"
+
+
+@contextlib.contextmanager
+def read_refused_output_lost(opts):
+    """Standard input a file whose second read strace refuses with EIO, and
+    standard output /dev/full: the run fails for the read, and the dialogue
+    written so far cannot be sent out either."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "in")
+        with open(path, "wb") as f:
+            f.write(PAST_A_BUFFER)
+        with open(path, "rb") as i, open("/dev/full", "wb") as full:
+            yield Io(["strace", "-qq", "-o", os.devnull, "-P", path, "-e", "trace=read",
+                      "-e", "inject=read:error=EIO:when=2"], stdin=i, stdout=full,
+                     env={**os.environ, **NO_LEAK_CHECK})
+
+
+@contextlib.contextmanager
+def nonblocking_empty_in(opts):
+    r, w = os.pipe()
+    os.set_blocking(r, False)
+    try:
+        yield Io(stdin=r)
+    finally:
+        os.close(r)
+        os.close(w)
+
+
+@contextlib.contextmanager
+def full_nonblocking_out(opts):
+    """Standard output a non-blocking pipe of 4 KiB that nobody reads until
+    the program has ended: a write cut short, then refused."""
+    import fcntl
+    r, w = os.pipe()
+    fcntl.fcntl(w, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
+    os.set_blocking(w, False)
+    try:
+        yield Io(output=lambda cap: os.read(r, cap + 1), stdout=w)
+    finally:
+        os.close(r)
+        os.close(w)
+
+
+def preloaded(opts, **settings):
+    """The environment that preloads the library --shim with settings. The
+    library goes by its name, found through LD_LIBRARY_PATH: LD_PRELOAD
+    splits its value at blanks, and the folder's path may hold some. Under
+    qemu-user, itself a program of this machine, the two go to the program
+    alone, through QEMU_SET_ENV."""
+    folder, name = os.path.split(os.path.abspath(opts.shim))
+    path = os.environ.get("LD_LIBRARY_PATH")
+    loader = {"LD_PRELOAD": name,
+              "LD_LIBRARY_PATH": folder + (os.pathsep + path if path else "")}
+    if opts.qemu:
+        loader = {"QEMU_SET_ENV": ",".join(f"{k}={v}" for k, v in loader.items())}
+    return {**os.environ, **loader, "ASAN_OPTIONS": "verify_asan_link_order=0",
+            **{k: str(v) for k, v in settings.items()}}
+
+
+def with_preload(to_file=False, **settings):
+    @contextlib.contextmanager
+    def setup(opts):
+        if to_file:
+            with output_file(opts, env=preloaded(opts, **settings)) as (io, _):
+                yield io
+        else:
+            yield Io(env=preloaded(opts, **settings))
+    return setup
+
+
+PRELOAD = Need(lambda opts: None if opts.shim else "no preloadable library (--shim) was built")
+
+
+# One object, or two, on both sides.
+
+def unread_fd(fd, size):
+    os.set_blocking(fd, False)
+    try:
+        return os.read(fd, size)
+    except BlockingIOError:
+        return b""
+
+
+def one_file(opener):
+    """A file that holds the answers, opened by opener(path) as (input,
+    output) descriptors, which may be one."""
+    @contextlib.contextmanager
+    def setup(opts):
+        answers = line_ends(ANSWERS, opts.crlf)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "f")
+            with open(path, "wb") as f:
+                f.write(answers)
+            fds = opener(path)
+
+            def held():
+                with open(path, "rb") as f:
+                    return f.read(len(answers) + MARGIN), answers
+            try:
+                yield Io(held=held, stdin=fds[0], stdout=fds[1], watch=[fds[1]])
+            finally:
+                for fd in set(fds):
+                    os.close(fd)
+    return setup
+
+
+@contextlib.contextmanager
+def beside(opts):
+    """The answers in one file, the output into another."""
+    answers = line_ends(ANSWERS, opts.crlf)
+    with input_file(answers) as i, output_file(opts, stdin=i) as (io, _):
+        yield io
+
+
+@contextlib.contextmanager
+def dev_null_both(opts):
+    with open(os.devnull, "rb") as i, open(os.devnull, "wb") as o:
+        yield Io(stdin=i, stdout=o)
+
+
+@contextlib.contextmanager
+def named_pipe(opts):
+    answers = line_ends(ANSWERS, opts.crlf)
+    with tempfile.TemporaryDirectory() as tmp:
+        fifo = os.path.join(tmp, "p")
+        os.mkfifo(fifo)
+        fd = os.open(fifo, os.O_RDWR)
+        try:
+            os.write(fd, answers)
+            yield Io(held=lambda: (unread_fd(fd, len(answers) + MARGIN), answers),
+                     stdin=fd, stdout=fd)
+        finally:
+            os.close(fd)
+
+
+@contextlib.contextmanager
+def one_pipe(opts):
+    answers = line_ends(ANSWERS, opts.crlf)
+    r, w = os.pipe()
+    try:
+        os.write(w, answers)
+        yield Io(held=lambda: (unread_fd(r, len(answers) + MARGIN), answers),
+                 stdin=r, stdout=w)
+    finally:
+        os.close(r)
+        os.close(w)
+
+
+def block_device(second_node):
+    """A loop device over a small image stands for a disk, opened through
+    its own node, or also through a second node of the same device, as
+    mknod or udev's aliases under /dev/disk/ make one."""
+    @contextlib.contextmanager
+    def setup(opts):
+        answers = line_ends(ANSWERS, opts.crlf)
+        with tempfile.TemporaryDirectory() as tmp:
+            image = os.path.join(tmp, "image")
+            with open(image, "wb") as f:
+                f.write(answers.ljust(64 * 1024, b"\0"))
+            made = subprocess.run(["losetup", "--find", "--show", image],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=30)
+            device = made.stdout.decode(errors="replace").strip()
+            if made.returncode != 0:
+                raise Skip(f"losetup: {device}")
+            try:
+                fd = os.open(device, os.O_RDWR)
+                other = fd
+                try:
+                    if second_node:
+                        node = os.path.join(tmp, "node")
+                        os.mknod(node, 0o600 | stat.S_IFBLK, os.fstat(fd).st_rdev)
+                        try:
+                            other = os.open(node, os.O_WRONLY)
+                        except OSError as e:
+                            raise Skip(f"a node made in {tmp} cannot be opened: {e}") from None
+                    yield Io(held=lambda: (os.pread(fd, len(answers), 0), answers),
+                             stdin=fd, stdout=other)
+                finally:
+                    if other != fd:
+                        os.close(other)
+                    os.close(fd)
+            finally:
+                subprocess.run(["losetup", "--detach", device], timeout=30)
+    return setup
+
+
+def read_all(sock, cap):
+    """What sock receives until its peer shuts it, at most cap + 1 bytes."""
+    sock.settimeout(5)
+    got = b""
+    try:
+        while len(got) <= cap and (chunk := sock.recv(65536)):
+            got += chunk
+    except OSError:
+        pass
+    return got[:cap + 1]
+
+
+def socket_of_ours(make):
+    """One socket on both sides of the program, as a network super-server
+    hands a program its connection: make() gives (our end, the program's).
+    The answers go in from our end, and the output comes back there."""
+    @contextlib.contextmanager
+    def setup(opts):
+        ours, theirs = make()
+        with ours, theirs:
+            ours.sendall(line_ends(ANSWERS, opts.crlf))
+            ours.shutdown(socket.SHUT_WR)
+            io = Io(stdin=theirs.fileno(), stdout=theirs.fileno())
+
+            def output(cap):
+                # The program has ended: ours sees the end once theirs is
+                # closed here too.
+                theirs.close()
+                return read_all(ours, cap)
+            io.output = output
+            yield io
+    return setup
+
+
+def tcp_pair(family=socket.AF_INET, host="127.0.0.1", client_host=None):
+    """The two ends of one TCP connection on loopback: (client, accepted).
+    A server on "::" takes a client of either family (dual-stack)."""
+    with socket.socket(family, socket.SOCK_STREAM) as server:
+        if family == socket.AF_INET6:
+            server.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+        server.bind((host, 0))
+        server.listen(1)
+        port = server.getsockname()[1]
+        client = socket.create_connection((client_host or host, port), timeout=5)
+        accepted, _ = server.accept()
+    return client, accepted
+
+
+def unread_sock(sock, size):
+    sock.setblocking(False)
+    try:
+        return sock.recv(size)
+    except BlockingIOError:
+        return b""
+
+
+def looped(make):
+    """Sockets whose writes come back to the input: make() gives (the
+    program's input, its output, the socket the answers are sent from, the
+    one they wait in), each the other's peer, or one socket for all."""
+    @contextlib.contextmanager
+    def setup(opts):
+        answers = line_ends(ANSWERS, opts.crlf)
+        fd_in, fd_out, sender, waiting = socks = make()
+        try:
+            sender.sendall(answers)
+            time.sleep(0.05)
+            yield Io(held=lambda: (unread_sock(waiting, len(answers) + MARGIN), answers),
+                     stdin=fd_in.fileno(), stdout=fd_out.fileno())
+        finally:
+            for s in socks:
+                s.close()
+    return setup
+
+
+def self_connected():
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(("127.0.0.1", 0))
+    s.connect(s.getsockname())
+    return s, s, s, s
+
+
+def two_ends():
+    client, accepted = tcp_pair()
+    return accepted, client, client, accepted
+
+
+@contextlib.contextmanager
+def two_eventfds(opts):
+    """Two eventfds, one on each side: two objects of a kind that all share
+    one inode, and no store of bytes either. Not one object, so nothing is
+    refused: the program goes on, and its prompt meets an eventfd already
+    at its largest count, which refuses the write."""
+    if not hasattr(os, "eventfd"):
+        raise Skip("needs os.eventfd (Python 3.10 or later on Linux)")
+    a = os.eventfd(0, os.EFD_NONBLOCK)
+    b = os.eventfd(0, os.EFD_NONBLOCK)
+    try:
+        os.eventfd_write(b, (1 << 64) - 2)
+        # Its write takes eight bytes at a time, never a prompt.
+        yield Io(stdin=a, stdout=b)
+    finally:
+        os.close(a)
+        os.close(b)
+
+
+def refused_on_terminal(cmd, opts, r):
+    """Standard output on a terminal, where the C library's own stream
+    writes at each line end, with the program's second write refused
+    (strace's fault injection): the run must fail there, not go on past
+    the lost line."""
+    master, slave = open_terminal()
+    with input_file(MANY) as i:
+        try:
+            # Only the writes to the terminal count, and are refused: a
+            # sanitizer's runtime writes to pipes of its own, and fails
+            # if one of those is refused.
+            proc = start(["strace", "-qq", "-o", os.devnull, "-P", os.ttyname(slave),
+                          "-e", "trace=write,writev",
+                          "-e", "inject=write,writev:error=EAGAIN:when=2", *cmd],
+                         stdin=i, stdout=slave, stderr=subprocess.PIPE,
+                         env={**os.environ, **NO_LEAK_CHECK})
+        finally:
+            os.close(slave)
+    try:
+        out = read_until(master, None, time.monotonic() + 20, len(MANY_OUT))
+        status, err = finish(proc, len(WRITE_ERROR) + MARGIN)
+    finally:
+        end(proc)
+        os.close(master)
+    res = types.SimpleNamespace(returncode=status, stdout=out, stderr=err,
+                                problem=None if status is not None else "did not end")
+    return outcome_problems(res, MANY_OUT, 1, because(WRITE_ERROR, WOULD_WAIT), prefix=True)
+
+
+# --- What a row needs, where it is not met, and why.
+
+WINE_CALLS = not_on("wine", "under Wine the system calls are Wine's")
+STRACE = [WINE_CALLS, tool("strace")]
+NO_WINE_PIPE = not_on("wine", "Windows gives a pipe no identity that its two ends share")
+NO_WINE_SOCKET = not_on("wine", "on Windows a socket is of the pipe type, which has no "
+                        "identity that the program can compare")
+NO_NODE_SOCKET = not_on("node", "emscripten's sockets are its own, and its getsockname "
+                        "cannot ask the system of a socket it did not make, so the program "
+                        "built with it does not compare sockets")
+NO_WINE_EAGAIN = not_on("wine", "Wine waits on non-blocking descriptors itself, so a "
+                        "Windows program never meets EAGAIN")
+LINUX_PRELOAD = [
+    not_on("wine", "the preloaded library is a Linux one, for the Linux builds"),
+    not_on("node", "the program is WebAssembly that node runs, and a preloaded library "
+           "would reach node's own calls, not the program's; \"standard output is a full "
+           "non-blocking pipe\" cuts a write short and refuses the next without one"),
+    not_on("static", "a static program loads no library, so the preloaded one cannot "
+           "reach it; \"standard output is a full non-blocking pipe\" cuts a write short "
+           "and refuses the next without one"),
+    PRELOAD]
+LOSETUP = [ROOT, tool("losetup")]
+POSIX_HOST = Need(lambda opts: None if POSIX else
+                  "sets up its faults with POSIX process attributes, which this host lacks")
+
+FULL_ERROR = reported(WRITE_ERROR, FULL)
+
+FAULTS = [
+    # Standard output that cannot be written.
+    fault("standard output is /dev/full", dev_full, ANSWERS, b"", FULL_ERROR, [DEV_FULL]),
+    fault("standard output is /dev/full, many answers", dev_full, b"0\n" * 100000 + b"1 5",
+          b"", FULL_ERROR, [DEV_FULL]),
+    # The prompt goes out before the read that finds the end, and that
+    # write fails first.
+    fault("standard output is /dev/full and the input ends", dev_full, b"", b"", FULL_ERROR,
+          [DEV_FULL]),
+    # From a file that holds more than the dialogue needs, the program never
+    # waits, so nothing goes out before the listing: only the check of the
+    # last write can catch the full disk.
+    fault("standard output is /dev/full, caught by the last write", dev_full, b"1 5 6", b"",
+          FULL_ERROR, [DEV_FULL], from_file=True),
+    fault("standard output is closed", closed(1), ANSWERS, b"", reported(WRITE_ERROR, NOT_OPEN)),
+    fault("standard output is a pipe with no reader", no_reader, ANSWERS, b"",
+          reported(WRITE_ERROR, NO_READER)),
+    fault("standard output is a file limited to 1000 bytes", limited_file(None), MANY,
+          limited_out(None), reported(WRITE_ERROR, TOO_BIG), from_file=True),
+    # Only the last write, after the last answer, meets the limit: a program
+    # that did not check its final write would end with status 0.
+    fault("standard output is a file one byte too small for the dialogue", limited_file(1),
+          b"2 5 9\n", limited_out(1), reported(WRITE_ERROR, TOO_BIG), from_file=True),
+    # As a file system that reports a lost write only at the close makes it
+    # fail: the dialogue is all out, and still the run fails.
+    fault("a close of standard output that fails ends the run with status 1",
+          strace_on_output("close:error=EIO", "close"), ANSWERS, DIALOGUE,
+          because(WRITE_ERROR, DEVICE), STRACE),
+    # Under node, a closed standard input is node's /dev/null, an empty input.
+    fault("standard input is closed", closed(0), None, D,
+          lambda opts: END if opts.node else reported(READ_ERROR, NOT_OPEN)(opts)),
+    fault("standard input is a directory", folder_in, None, D, reported(READ_ERROR, FOLDER)),
+    # The read fails, and then so does the write of what the dialogue had
+    # written: a line for each. libc++ sends its output out before every
+    # read, so the full disk stops it first.
+    fault("a refused read, and the output lost with it, give a line each",
+          read_refused_output_lost, None, b"",
+          because(READ_ERROR, DEVICE) + because(WRITE_ERROR, FULL),
+          [*STRACE, DEV_FULL, not_on("libcxx", "libc++ sends the output out before every "
+                                     "read, so the full disk stops the run first"),
+           not_on("node", "strace would refuse node's own reads of the file")]),
+    # A non-blocking descriptor is not waited on: EAGAIN is a failure.
+    fault("standard input is a non-blocking pipe with nothing in it", nonblocking_empty_in,
+          None, D, because(READ_ERROR, WOULD_WAIT), [NO_WINE_EAGAIN]),
+    fault("standard output is a full non-blocking pipe", full_nonblocking_out, MANY, MANY_OUT,
+          because(WRITE_ERROR, WOULD_WAIT), [NO_WINE_EAGAIN], prefix=True, from_file=True),
+    row("a refused write on a terminal ends the run", None, None, None, 1, None,
+        [*STRACE, not_on("wine", "under Wine a terminal is a Windows console, which Wine's "
+                         "conhost writes, not the program"), TERMINAL],
+        check=lambda cmd, opts, r: refused_on_terminal(cmd, opts, r)),
+    # A write cut short, then refused: what got out must not be written
+    # again, neither when the program ends nor by the runtime after it.
+    fault("a write cut short at 4096 bytes, then refused, is not repeated",
+          with_preload(to_file=True, PARTIAL_WRITE=4096), MANY, MANY_OUT[:4096],
+          because(WRITE_ERROR, WOULD_WAIT),
+          [*LINUX_PRELOAD, not_on("libcxx", "libc++ writes through the C library's stdio, "
+                                  "whose internal writes a preloaded write does not reach")],
+          from_file=True),
+    row("stdout's buffering is set before any other use of it", with_preload(STDIO_ORDER=1),
+        ANSWERS, DIALOGUE, 0, b"", LINUX_PRELOAD),
+
+    # One object on both sides, refused; other objects, ordinary use.
+    refused("input and output the same file, opened twice, as < f >> f", one_file(
+        lambda path: (os.open(path, os.O_RDONLY), os.open(path, os.O_WRONLY | os.O_APPEND)))),
+    refused("input and output the same file on one descriptor, as <> f >&0",
+            one_file(lambda path: (os.open(path, os.O_RDWR),) * 2)),
+    row("output to another file beside the input", beside, None, DIALOGUE, 0, b""),
+    row("/dev/null as input and output", dev_null_both, None, b"", 1, END),
+    refused("input and output one named pipe, as <> p >&0", named_pipe, [NO_WINE_PIPE]),
+    refused("input the read end and output the write end of one pipe", one_pipe,
+            [NO_WINE_PIPE]),
+    refused("input and output one block device, as <> /dev/loopN >&0", block_device(False),
+            LOSETUP),
+    refused("input and output one block device through two nodes of it", block_device(True),
+            [*LOSETUP, not_on("wine", "Windows has no second node of a device, and Wine "
+                              "gives each node a file id of its own")]),
+    row("input and output one socket, as a super-server gives them",
+        socket_of_ours(socket.socketpair), None, DIALOGUE, 0, b""),
+    row("input and output one end of a TCP connection, as a super-server gives them",
+        socket_of_ours(tcp_pair), None, DIALOGUE, 0, b"", [LOOPBACK]),
+    refused("input and output one datagram socket connected to itself", looped(self_connected),
+            [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK]),
+    refused("input and output the two ends of one TCP connection", looped(two_ends),
+            [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK]),
+    row("input and output two eventfds are not one object", two_eventfds, None, b"", 1,
+        WRITE_ERROR, [not_on("wine", "Wine gives a Windows program no eventfd")]),
+]
+
+
+def group_faults(cmd, opts, checks):
+    with checks.requiring(POSIX_HOST):
+        for r in FAULTS:
+            check = r.check or run_row
+            checks.run(r.name, lambda r=r, check=check: check(cmd, opts, r), r.needs)
