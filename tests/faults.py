@@ -231,9 +231,7 @@ def read_refused_output_lost(opts):
     standard output /dev/full: the run fails for the read, and the dialogue
     written so far cannot be sent out either."""
     with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "in")
-        with open(path, "wb") as f:
-            f.write(PAST_A_BUFFER)
+        path = holding(tmp, "in", PAST_A_BUFFER)
         with open(path, "rb") as i, open("/dev/full", "wb") as full:
             yield Io(["strace", "-qq", "-o", os.devnull, "-P", path, "-e", "trace=read",
                       "-e", "inject=read:error=EIO:when=2"], stdin=i, stdout=full,
@@ -298,12 +296,21 @@ PRELOAD = Need(lambda opts: None if opts.shim else "no preloadable library (--sh
 
 # One object, or two, on both sides.
 
-def unread_fd(fd, size):
+def unread(fd, size):
+    """What waits to be read from fd, a pipe or a socket, without a wait."""
     os.set_blocking(fd, False)
     try:
         return os.read(fd, size)
     except BlockingIOError:
         return b""
+
+
+def holding(tmp, name, data):
+    """The path of a file named name in the folder tmp, that holds data."""
+    path = os.path.join(tmp, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
 
 
 def one_file(opener):
@@ -313,9 +320,7 @@ def one_file(opener):
     def setup(opts):
         answers = line_ends(ANSWERS, opts.crlf)
         with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "f")
-            with open(path, "wb") as f:
-                f.write(answers)
+            path = holding(tmp, "f", answers)
             fds = opener(path)
 
             def held():
@@ -352,7 +357,7 @@ def named_pipe(opts):
         fd = os.open(fifo, os.O_RDWR)
         try:
             os.write(fd, answers)
-            yield Io(held=lambda: (unread_fd(fd, len(answers) + MARGIN), answers),
+            yield Io(held=lambda: (unread(fd, len(answers) + MARGIN), answers),
                      stdin=fd, stdout=fd)
         finally:
             os.close(fd)
@@ -364,7 +369,7 @@ def one_pipe(opts):
     r, w = os.pipe()
     try:
         os.write(w, answers)
-        yield Io(held=lambda: (unread_fd(r, len(answers) + MARGIN), answers),
+        yield Io(held=lambda: (unread(r, len(answers) + MARGIN), answers),
                  stdin=r, stdout=w)
     finally:
         os.close(r)
@@ -379,9 +384,7 @@ def block_device(second_node):
     def setup(opts):
         answers = line_ends(ANSWERS, opts.crlf)
         with tempfile.TemporaryDirectory() as tmp:
-            image = os.path.join(tmp, "image")
-            with open(image, "wb") as f:
-                f.write(answers.ljust(64 * 1024, b"\0"))
+            image = holding(tmp, "image", answers.ljust(64 * 1024, b"\0"))
             made = subprocess.run(["losetup", "--find", "--show", image],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                   timeout=30)
@@ -458,14 +461,6 @@ def tcp_pair(family=socket.AF_INET, host="127.0.0.1", client_host=None):
     return client, accepted
 
 
-def unread_sock(sock, size):
-    sock.setblocking(False)
-    try:
-        return sock.recv(size)
-    except BlockingIOError:
-        return b""
-
-
 def looped(make):
     """Sockets whose writes come back to the input: make() gives (the
     program's input, its output, the socket the answers are sent from, the
@@ -477,7 +472,7 @@ def looped(make):
         try:
             sender.sendall(answers)
             time.sleep(0.05)
-            yield Io(held=lambda: (unread_sock(waiting, len(answers) + MARGIN), answers),
+            yield Io(held=lambda: (unread(waiting.fileno(), len(answers) + MARGIN), answers),
                      stdin=fd_in.fileno(), stdout=fd_out.fileno())
         finally:
             for s in socks:
