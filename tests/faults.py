@@ -260,7 +260,9 @@ def full_nonblocking_out(opts):
     fcntl.fcntl(w, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
     os.set_blocking(w, False)
     try:
-        yield Io(output=lambda cap: os.read(r, cap + 1), stdout=w)
+        # Read without a wait: the harness holds the write end too, and a
+        # run it never made wrote nothing.
+        yield Io(output=lambda cap: unread_fd(r, cap + 1), stdout=w)
     finally:
         os.close(r)
         os.close(w)
