@@ -33,6 +33,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,7 @@ static void Prepara_Canali();
 static void Controlla_Canali();
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 static bool Confronta_Prese(int in, int out);
+static void Riduci_Nome(sockaddr_storage *nome, socklen_t *len);
 #endif
 static void Chiudi_Canali();
 static bool Chiudi_Out();
@@ -384,7 +386,7 @@ static void Prepara_Canali()
 //   node it was opened through;
 // - sockets whose writes come back to the input: one socket connected to
 //   itself, or the two ends of one connection, where each side's name is
-//   the other's peer.
+//   the other's peer, whichever family names each end.
 // Nothing else is refused. A terminal and the other character devices on
 // both sides are ordinary use, and so is one socket, as a network
 // super-server hands a program its connection. An eventfd is let through
@@ -452,16 +454,40 @@ static bool Confronta_Prese(int in, int out)
     const auto nome = [&nomi](int k) {
         return reinterpret_cast<sockaddr *>(&nomi[k]);
     };
-    const bool noti = getsockname(in, nome(0), &len[0]) == 0 &&
-                      getpeername(out, nome(1), &len[1]) == 0 &&
-                      getsockname(out, nome(2), &len[2]) == 0 &&
-                      getpeername(in, nome(3), &len[3]) == 0;
-    bool uguali = noti;
-    for (int i = 0; i < 4; i += 2)
-        uguali = uguali && len[i] > sizeof(sa_family_t) &&
-                 len[i] <= sizeof nomi[i] && len[i] == len[i + 1] &&
+    bool uguali = getsockname(in, nome(0), &len[0]) == 0 &&
+                  getpeername(out, nome(1), &len[1]) == 0 &&
+                  getsockname(out, nome(2), &len[2]) == 0 &&
+                  getpeername(in, nome(3), &len[3]) == 0;
+    for (int i = 0; uguali && i < 4; i += 2) {
+        Riduci_Nome(&nomi[i], &len[i]);
+        Riduci_Nome(&nomi[i + 1], &len[i + 1]);
+        uguali = len[i] > sizeof(sa_family_t) && len[i] <= sizeof nomi[i] &&
+                 len[i] == len[i + 1] &&
                  std::memcmp(&nomi[i], &nomi[i + 1], len[i]) == 0;
+    }
     return uguali;
+}
+
+// Makes an Internet socket's name its address and port alone, so that one
+// end is known whichever family names it: an IPv6 name that holds an IPv4
+// address (::ffff:a.b.c.d), as a dual-stack socket names an IPv4 end,
+// becomes that IPv4 name, and an IPv6 name loses its flow label. Any other
+// name is left as it is, to be compared byte for byte.
+static void Riduci_Nome(sockaddr_storage *nome, socklen_t *len)
+{
+    if (nome->ss_family != AF_INET6 || *len != sizeof(sockaddr_in6))
+        return;
+    auto *sei = reinterpret_cast<sockaddr_in6 *>(nome);
+    sei->sin6_flowinfo = 0;
+    if (!IN6_IS_ADDR_V4MAPPED(&sei->sin6_addr))
+        return;
+    sockaddr_in quattro = {};
+    quattro.sin_family = AF_INET;
+    quattro.sin_port = sei->sin6_port;
+    std::memcpy(&quattro.sin_addr, &sei->sin6_addr.s6_addr[12],
+                sizeof quattro.sin_addr);
+    std::memcpy(nome, &quattro, sizeof quattro);
+    *len = sizeof quattro;
 }
 #endif
 

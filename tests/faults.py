@@ -28,7 +28,7 @@ import types
 from cases import (BAD_COUNT, D, DEVICE, E, END, FOLDER, FULL, NO_READER, NOT_OPEN,
                    READ_ERROR, SAME_FILE, TOO_BIG, WINDOWS_LINES, WOULD_WAIT, WRITE_ERROR,
                    because)
-from checks import LOOPBACK, ROOT, TERMINAL, Need, Skip, not_on, tool
+from checks import LOOPBACK, LOOPBACK6, ROOT, TERMINAL, Need, Skip, not_on, tool
 from harness import (MARGIN, POSIX, TIMEOUT, end, finish, input_file, line_ends,
                      open_terminal, outcome_problems, read_until, run, start)
 
@@ -494,9 +494,12 @@ def self_connected():
     return s, s, s, s
 
 
-def two_ends():
-    client, accepted = tcp_pair()
-    return accepted, client, client, accepted
+def two_ends(*where):
+    """The two ends of one TCP connection, made by tcp_pair(*where)."""
+    def make():
+        client, accepted = tcp_pair(*where)
+        return accepted, client, client, accepted
+    return make
 
 
 @contextlib.contextmanager
@@ -656,8 +659,15 @@ FAULTS = [
         socket_of_ours(tcp_pair), None, DIALOGUE, 0, b"", [LOOPBACK]),
     refused("input and output one datagram socket connected to itself", looped(self_connected),
             [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK]),
-    refused("input and output the two ends of one TCP connection", looped(two_ends),
+    refused("input and output the two ends of one TCP connection", looped(two_ends()),
             [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK]),
+    refused("input and output the two ends of one TCP connection over IPv6",
+            looped(two_ends(socket.AF_INET6, "::1")), [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK6]),
+    # A dual-stack listener names its IPv4 client, and its own end, as IPv6
+    # addresses that hold IPv4 ones (::ffff:127.0.0.1).
+    refused("input and output the two ends of one TCP connection, one end dual-stack",
+            looped(two_ends(socket.AF_INET6, "::", "127.0.0.1")),
+            [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK, LOOPBACK6]),
     row("input and output two eventfds are not one object", two_eventfds, None, b"", 1,
         WRITE_ERROR, [not_on("wine", "Wine gives a Windows program no eventfd")]),
 ]
