@@ -7,10 +7,12 @@
 // of any length is read in constant memory and never wraps. If the input ends
 // before the dialogue does, or standard output cannot be written or closed, or
 // both are one object that would hand the program its own output, the program
-// says so on standard error, a line for each of these failures with its cause
-// where the system gave one, and ends with status 1. When the dialogue is
-// complete and the input is a file, the file is left just past the last
-// answer, for whoever reads it next.
+// says so on standard error, a line for each of these failures, and ends with
+// status 1. A line for a read or a write that the system refused ends with
+// its cause: in the program's own words for the causes a user meets most,
+// and in the C library's for any other. When the dialogue is complete and the
+// input is a file, the file is left just past the last answer, for whoever
+// reads it next.
 
 #include <cerrno>
 #include <charconv>
@@ -550,8 +552,9 @@ static bool Chiudi_Out()
     std::_Exit(EXIT_FAILURE);
 }
 
-// The cause of a failure as a user can meet it, from its errno value; empty
-// for any other.
+// The cause of a failure in words, from its errno value: the program's own
+// for those a user meets most, the C library's for any other, in the C
+// locale, as the program sets none.
 static std::string_view Nomina_Causa(int causa)
 {
 #ifdef EDQUOT
@@ -573,19 +576,18 @@ static std::string_view Nomina_Causa(int causa)
         return "il descrittore non blocca e dovrebbe attendere";
     if (causa == EISDIR)
         return "l'input e' una cartella";
-    return {};
+    return std::strerror(causa);
 }
 
-// A line on standard error, with the cause after a colon where it is one a
-// user can meet, sent at once.
+// A line on standard error, with its cause after a colon where the system
+// gave one, sent at once.
 static void Scrivi_Err(std::string_view riga, int causa)
 {
     std::streambuf *err = std::cerr.rdbuf();
     Metti_Buf(err, riga);
-    const std::string_view perche = Nomina_Causa(causa);
-    if (!perche.empty()) {
+    if (causa != 0) {
         Metti_Buf(err, ": ");
-        Metti_Buf(err, perche);
+        Metti_Buf(err, Nomina_Causa(causa));
     }
     Metti_Buf(err, "\n");
     err->pubsync();

@@ -17,17 +17,19 @@ these are not a pipe of the harness's own.
 
 import contextlib
 import os
+import select
 import signal
 import socket
 import stat
+import struct
 import subprocess
 import tempfile
 import time
 import types
 
-from cases import (BAD_COUNT, D, DEVICE, E, END, FOLDER, FULL, NO_READER, NOT_OPEN,
-                   READ_ERROR, SAME_FILE, TOO_BIG, WINDOWS_LINES, WOULD_WAIT, WRITE_ERROR,
-                   because)
+from cases import (BAD_COUNT, D, DEVICE, E, END, FOLDER, FULL, INVALID, NO_READER, NOT_OPEN,
+                   READ_ERROR, RESET, SAME_FILE, TOO_BIG, WINDOWS_LINES, WOULD_WAIT,
+                   WRITE_ERROR, because)
 from checks import LOOPBACK, LOOPBACK6, ROOT, TERMINAL, Need, Skip, not_on, tool
 from harness import (MARGIN, POSIX, TIMEOUT, end, finish, input_file, line_ends,
                      open_terminal, outcome_problems, read_until, run, start)
@@ -57,9 +59,11 @@ class Io(types.SimpleNamespace):
 
 def reported(line, why):
     """The failure line with its cause, where the C library of the build
-    reports that cause: Microsoft's, under Wine, reports only some."""
+    reports that cause. Microsoft's, under Wine, reports only some: for the
+    others it gives EINVAL, the cause it has for a system error it knows no
+    errno for, which the line ends with."""
     full = because(line, why)
-    return lambda opts: full if full in WINDOWS_LINES or not opts.wine else line
+    return lambda opts: full if full in WINDOWS_LINES or not opts.wine else because(line, INVALID)
 
 
 def row(name, setup, data, out, status, err, needs=(), prefix=False, from_file=False,
@@ -503,6 +507,19 @@ def two_ends(*where):
 
 
 @contextlib.contextmanager
+def reset_in(opts):
+    """Standard input the accepted end of a TCP connection whose client has
+    gone with a reset (a linger of 0 s), which refuses the first read."""
+    client, accepted = tcp_pair()
+    with client, accepted:
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        client.close()
+        # Once the reset has come, the accepted end reads as ready.
+        select.select([accepted], [], [], 5)
+        yield Io(stdin=accepted.fileno())
+
+
+@contextlib.contextmanager
 def two_eventfds(opts):
     """Two eventfds, one on each side: two objects of a kind that all share
     one inode, and no store of bytes either. Not one object, so nothing is
@@ -605,6 +622,10 @@ FAULTS = [
     fault("a close of standard output that fails ends the run with status 1",
           strace_on_output("close:error=EIO", "close"), ANSWERS, DIALOGUE,
           because(WRITE_ERROR, DEVICE), STRACE),
+    # A call refused for any cause fails the run with that cause: a cause of
+    # the program's own words, or the C library's text for any other.
+    fault("standard input a TCP connection that its peer has reset", reset_in, None, D,
+          reported(READ_ERROR, RESET), [LOOPBACK]),
     # Under node, a closed standard input is node's /dev/null, an empty input.
     fault("standard input is closed", closed(0), None, D,
           lambda opts: END if opts.node else reported(READ_ERROR, NOT_OPEN)(opts)),
@@ -669,7 +690,7 @@ FAULTS = [
             looped(two_ends(socket.AF_INET6, "::", "127.0.0.1")),
             [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK, LOOPBACK6]),
     row("input and output two eventfds are not one object", two_eventfds, None, b"", 1,
-        WRITE_ERROR, [not_on("wine", "Wine gives a Windows program no eventfd")]),
+        because(WRITE_ERROR, INVALID), [not_on("wine", "Wine gives a Windows program no eventfd")]),
 ]
 
 
