@@ -39,6 +39,8 @@ FOLDER = b"l'input e' una cartella"
 # Any other cause is the C library's own text for it, in the C locale:
 # these, glibc's and musl's alike.
 INVALID = b"Invalid argument"
+STALE = b"Stale file handle"
+REMOTE_IO = b"Remote I/O error"
 RESET = b"Connection reset by peer"
 
 

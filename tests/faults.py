@@ -28,8 +28,8 @@ import time
 import types
 
 from cases import (BAD_COUNT, D, DEVICE, E, END, FOLDER, FULL, INVALID, NO_READER, NOT_OPEN,
-                   READ_ERROR, RESET, SAME_FILE, TOO_BIG, WINDOWS_LINES, WOULD_WAIT,
-                   WRITE_ERROR, because)
+                   READ_ERROR, REMOTE_IO, RESET, SAME_FILE, STALE, TOO_BIG, WINDOWS_LINES,
+                   WOULD_WAIT, WRITE_ERROR, because)
 from checks import LOOPBACK, LOOPBACK6, ROOT, TERMINAL, Need, Skip, not_on, tool
 from harness import (MARGIN, POSIX, TIMEOUT, end, finish, input_file, line_ends,
                      open_terminal, outcome_problems, read_until, run, start)
@@ -210,16 +210,39 @@ def limited_out(short):
     return out
 
 
+def refusing(path, trace, inject):
+    """The words of strace with its fault injection refusing the calls on
+    path as inject says, the calls traced being trace."""
+    return ["strace", "-qq", "-o", os.devnull, "-P", path, "-e", f"trace={trace}",
+            "-e", f"inject={inject}"]
+
+
 def strace_on_output(inject, trace):
     """Standard output a file whose calls strace's fault injection refuses
     as inject says, the calls traced being trace."""
     @contextlib.contextmanager
     def setup(opts):
         with output_file(opts) as (io, path):
-            io.wrap = ["strace", "-qq", "-o", os.devnull, "-P", path, "-e", f"trace={trace}",
-                       "-e", f"inject={inject}"]
+            io.wrap = refusing(path, trace, inject)
             io.kw["env"] = {**os.environ, **NO_LEAK_CHECK}
             yield io
+    return setup
+
+
+def strace_on_input(inject, answers, output=None):
+    """Standard input a file that holds answers, whose reads strace's fault
+    injection refuses as inject says; standard output the file output, or a
+    pipe of the harness's."""
+    @contextlib.contextmanager
+    def setup(opts):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "in")
+            with open(path, "wb") as f:
+                f.write(line_ends(answers, opts.crlf))
+            with open(path, "rb") as i, contextlib.ExitStack() as stack:
+                kw = {"stdout": stack.enter_context(open(output, "wb"))} if output else {}
+                yield Io(refusing(path, "read", inject), stdin=i,
+                         env={**os.environ, **NO_LEAK_CHECK}, **kw)
     return setup
 
 
@@ -227,21 +250,6 @@ def strace_on_output(inject, trace):
 # second read of standard input comes where the program knows that more is
 # waiting, and so has not sent its output out first.
 PAST_A_BUFFER = b"1" + b" " * 20000 + b"5"
-
-
-@contextlib.contextmanager
-def read_refused_output_lost(opts):
-    """Standard input a file whose second read strace refuses with EIO, and
-    standard output /dev/full: the run fails for the read, and the dialogue
-    written so far cannot be sent out either."""
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "in")
-        with open(path, "wb") as f:
-            f.write(PAST_A_BUFFER)
-        with open(path, "rb") as i, open("/dev/full", "wb") as full:
-            yield Io(["strace", "-qq", "-o", os.devnull, "-P", path, "-e", "trace=read",
-                      "-e", "inject=read:error=EIO:when=2"], stdin=i, stdout=full,
-                     env={**os.environ, **NO_LEAK_CHECK})
 
 
 @contextlib.contextmanager
@@ -549,9 +557,8 @@ def refused_on_terminal(cmd, opts, r):
             # Only the writes to the terminal count, and are refused: a
             # sanitizer's runtime writes to pipes of its own, and fails
             # if one of those is refused.
-            proc = start(["strace", "-qq", "-o", os.devnull, "-P", os.ttyname(slave),
-                          "-e", "trace=write,writev",
-                          "-e", "inject=write,writev:error=EAGAIN:when=2", *cmd],
+            proc = start([*refusing(os.ttyname(slave), "write,writev",
+                                    "write,writev:error=EAGAIN:when=2"), *cmd],
                          stdin=i, stdout=slave, stderr=subprocess.PIPE,
                          env={**os.environ, **NO_LEAK_CHECK})
         finally:
@@ -623,7 +630,17 @@ FAULTS = [
           strace_on_output("close:error=EIO", "close"), ANSWERS, DIALOGUE,
           because(WRITE_ERROR, DEVICE), STRACE),
     # A call refused for any cause fails the run with that cause: a cause of
-    # the program's own words, or the C library's text for any other.
+    # the program's own words, or the C library's text for any other. Under
+    # node, whose own names for errors leave some out, none is taken for a
+    # call that was done, made again for ever, or handed the last bytes.
+    fault("a write refused for a full quota", strace_on_output("write:error=EDQUOT", "write"),
+          ANSWERS, b"", FULL_ERROR, STRACE),
+    fault("a write refused with a remote device's error",
+          strace_on_output("write:error=EREMOTEIO", "write"), ANSWERS, b"",
+          because(WRITE_ERROR, REMOTE_IO), STRACE),
+    fault("the second read refused for a stale file handle",
+          strace_on_input("read:error=ESTALE:when=2", b"3 5 9"), None, D + E + E,
+          because(READ_ERROR, STALE), STRACE),
     fault("standard input a TCP connection that its peer has reset", reset_in, None, D,
           reported(READ_ERROR, RESET), [LOOPBACK]),
     # Under node, a closed standard input is node's /dev/null, an empty input.
@@ -634,7 +651,7 @@ FAULTS = [
     # written: a line for each. libc++ sends its output out before every
     # read, so the full disk stops it first.
     fault("a refused read, and the output lost with it, give a line each",
-          read_refused_output_lost, None, b"",
+          strace_on_input("read:error=EIO:when=2", PAST_A_BUFFER, "/dev/full"), None, b"",
           because(READ_ERROR, DEVICE) + because(WRITE_ERROR, FULL),
           [*STRACE, DEV_FULL, not_on("libcxx", "libc++ sends the output out before every "
                                      "read, so the full disk stops the run first"),
