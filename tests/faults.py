@@ -68,9 +68,9 @@ def reported(line, why):
 
 def row(name, setup, data, out, status, err, needs=(), prefix=False, from_file=False,
         timeout=TIMEOUT, check=None):
-    """A row of the table. out and err may be functions of the options,
-    for what differs between builds; check, a function of (cmd, opts, row)
-    that runs a row in its own way."""
+    """A row of the table. out, status and err may be functions of the
+    options, for what differs between builds; check, a function of (cmd,
+    opts, row) that runs a row in its own way."""
     return types.SimpleNamespace(name=name, setup=setup, data=data, out=out, status=status,
                                  err=err, needs=needs, prefix=prefix, from_file=from_file,
                                  timeout=timeout, check=check)
@@ -102,7 +102,7 @@ def run_row(cmd, opts, r):
         res = run(io.wrap + cmd, data, cap, r.timeout, **kw)
         if io.output:
             res.stdout = io.output(cap)
-        problems = outcome_problems(res, out, r.status, err, r.prefix)
+        problems = outcome_problems(res, out, given(r.status, opts), err, r.prefix)
         if io.held:
             now, was = io.held()
             if now != was:
@@ -527,6 +527,16 @@ def reset_in(opts):
         yield Io(stdin=accepted.fileno())
 
 
+def dev_null_rw(name):
+    """/dev/null, open for reading and writing, as the stream name: as
+    Python's subprocess.DEVNULL gives it, and node in place of a closed
+    descriptor."""
+    @contextlib.contextmanager
+    def setup(opts):
+        yield Io(**{name: subprocess.DEVNULL})
+    return setup
+
+
 @contextlib.contextmanager
 def two_eventfds(opts):
     """Two eventfds, one on each side: two objects of a kind that all share
@@ -615,7 +625,15 @@ FAULTS = [
     # last write can catch the full disk.
     fault("standard output is /dev/full, caught by the last write", dev_full, b"1 5 6", b"",
           FULL_ERROR, [DEV_FULL], from_file=True),
-    fault("standard output is closed", closed(1), ANSWERS, b"", reported(WRITE_ERROR, NOT_OPEN)),
+    # Under node, a closed standard output is node's /dev/null, open for
+    # reading and writing as a caller's may be (below): the run succeeds.
+    row("standard output is closed", closed(1), ANSWERS, b"",
+        lambda opts: 0 if opts.node else 1,
+        lambda opts: b"" if opts.node else reported(WRITE_ERROR, NOT_OPEN)(opts)),
+    row("standard output is /dev/null open for reading and writing", dev_null_rw("stdout"),
+        ANSWERS, b"", 0, b""),
+    row("standard error is /dev/null open for reading and writing", dev_null_rw("stderr"),
+        ANSWERS, DIALOGUE, 0, b""),
     fault("standard output is a pipe with no reader", no_reader, ANSWERS, b"",
           reported(WRITE_ERROR, NO_READER)),
     fault("standard output is a file limited to 1000 bytes", limited_file(None), MANY,
