@@ -43,31 +43,28 @@
 
 constexpr int MAXDIM = 10;
 
-// Where an answer stands in the run: only the first may follow a
-// byte-order mark.
-enum Posto { PRIMA_RISPOSTA, ALTRA_RISPOSTA };
-
 static int Check_Dim();
 static void Leggi_V(int n, int *v);
 static void Stampa_V(int n, const int *v);
-static bool Leggi_Risp(long long *x, Posto posto);
-static bool Prendi_Numero(long long *x, Posto posto);
+static bool Leggi_Risp(long long *x);
+static bool Prendi_Numero(long long *x);
 static long long Prendi_Cifre();
 static bool Salta_Marca();
 static bool E_Spazio(int c);
-static bool E_Parola(int c);
+static bool Non_E_Spazio(int c);
 static bool E_Cifra(int c);
 static bool E_Zero(int c);
-static bool Nessun_Car(int c);
+static bool Accetta_Nessuno(int c);
 static int Guarda_Car();
 template <bool (*salta)(int)>
 static int Salta_Car();
 static int Tratta_Fine(int causa);
+static void Scrivi_Numero(int x);
 static void Scrivi_Testo(std::string_view s);
 static bool Svuota_Out();
 static bool Metti_Buf(std::streambuf *out, std::string_view s);
 static void Prepara_Canali();
-static void Controlla_Canali();
+static void Rifiuta_Stesso();
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 static bool Confronta_Prese(int in, int out);
 static void Riduci_Nome(sockaddr_storage *nome, socklen_t *len);
@@ -94,16 +91,14 @@ static int Check_Dim()
 {
     long long n = 0;
     bool ok = false;
-    Posto posto = PRIMA_RISPOSTA;
     do {
         Scrivi_Testo("Inserisci la dimensione dell'array: ");
-        if (Leggi_Risp(&n, posto)) {
+        if (Leggi_Risp(&n)) {
             ok = n > 0 && n <= MAXDIM;
             if (!ok)
                 Scrivi_Testo(
                     "ERRORE: la dimensione dell'array non e' corretta!\n");
         }
-        posto = ALTRA_RISPOSTA;
     } while (!ok);
     return static_cast<int>(n);
 }
@@ -115,18 +110,16 @@ static void Leggi_V(int n, int *v)
         bool ok = false;
         do {
             Scrivi_Testo("Inserisci l'elemento del vettore: ");
-            if (Leggi_Risp(&x, ALTRA_RISPOSTA)) {
-                // The line the answer calls for; none if it is accepted.
-                std::string_view errore;
-                if (x <= 0)
-                    errore = "ERRORE: l'elemento dell'array deve essere "
-                             "strettamente positivo!\n";
-                else if (x > INT_MAX)
-                    errore =
-                        "ERRORE: l'elemento dell'array e' troppo grande!\n";
-                ok = errore.empty();
-                if (!ok)
-                    Scrivi_Testo(errore);
+            if (Leggi_Risp(&x)) {
+                const bool positivo = x > 0;
+                const bool grande = x > INT_MAX;
+                if (!positivo)
+                    Scrivi_Testo("ERRORE: l'elemento dell'array deve essere "
+                                 "strettamente positivo!\n");
+                if (grande)
+                    Scrivi_Testo(
+                        "ERRORE: l'elemento dell'array e' troppo grande!\n");
+                ok = positivo && !grande;
             }
         } while (!ok);
         v[i] = static_cast<int>(x);
@@ -136,11 +129,7 @@ static void Leggi_V(int n, int *v)
 static void Stampa_V(int n, const int *v)
 {
     for (int i = 0; i < n; i++) {
-        char cifre[16];
-        const std::to_chars_result r =
-            std::to_chars(cifre, cifre + sizeof cifre, v[i]);
-        Scrivi_Testo(
-            std::string_view(cifre, static_cast<std::size_t>(r.ptr - cifre)));
+        Scrivi_Numero(v[i]);
         Scrivi_Testo(" ");
     }
 }
@@ -151,11 +140,11 @@ static void Stampa_V(int n, const int *v)
 // that is not a number is a wrong answer at either question: it is thrown
 // away, up to white space, with the line that says so, and the result is
 // false. If the input ends first, the run ends.
-static bool Leggi_Risp(long long *x, Posto posto)
+static bool Leggi_Risp(long long *x)
 {
-    const bool numero = Prendi_Numero(x, posto);
+    const bool numero = Prendi_Numero(x);
     if (!numero) {
-        Salta_Car<E_Parola>();
+        Salta_Car<Non_E_Spazio>();
         Scrivi_Testo("ERRORE: la risposta deve essere un numero intero!\n");
     }
     return numero;
@@ -166,9 +155,9 @@ static bool Leggi_Risp(long long *x, Posto posto)
 // answer is a word instead: a sign, or a part of a byte-order mark, that
 // begins the word is taken, and the rest of the word is left in the input
 // for the caller.
-static bool Prendi_Numero(long long *x, Posto posto)
+static bool Prendi_Numero(long long *x)
 {
-    if (posto == PRIMA_RISPOSTA && !Salta_Marca())
+    if (!Salta_Marca())
         return false;
     int c = Salta_Car<E_Spazio>();
     if (c == EOF)
@@ -192,7 +181,8 @@ static long long Prendi_Cifre()
 {
     constexpr long long TETTO = 1LL << 32;
     std::streambuf *in = std::cin.rdbuf();
-    // Leading zeros in a run, rather than one digit at a time.
+    // Only for speed: the loop below takes leading zeros too, three times
+    // slower than this run of them.
     int c = Salta_Car<E_Zero>();
     long long m = 0;
     while (E_Cifra(c) && m < TETTO) {
@@ -205,13 +195,20 @@ static long long Prendi_Cifre()
     return m;
 }
 
-// Some editors open a UTF-8 text with a byte-order mark, which is no answer.
-// Takes the bytes of one while they match. True if it took the whole mark or
-// none of it; false if it took only a part, which is then the start of a word
-// that only began like a mark.
+// Some editors open a UTF-8 text with a byte-order mark, which is no answer,
+// and which only the first answer of the run may follow. Takes the bytes of
+// one while they match, before that answer alone. True if it took the whole
+// mark or none of it; false if it took only a part, which is then the start
+// of a word that only began like a mark.
 static bool Salta_Marca()
 {
-    constexpr int MARCA[] = {0xEF, 0xBB, 0xBF};
+    // Whether the mark has been looked for is kept by the input stream, in a
+    // word of its own: the program keeps no data outside its routines.
+    static const int guardata = std::ios_base::xalloc();
+    if (std::cin.iword(guardata) != 0)
+        return true;
+    std::cin.iword(guardata) = 1;
+    static constexpr int MARCA[] = {0xEF, 0xBB, 0xBF};
     int k = 0;
     for (const int m : MARCA) {
         if (Guarda_Car() != m)
@@ -229,7 +226,7 @@ static bool E_Spazio(int c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-static bool E_Parola(int c)
+static bool Non_E_Spazio(int c)
 {
     return !E_Spazio(c);
 }
@@ -244,36 +241,25 @@ static bool E_Zero(int c)
     return c == '0';
 }
 
-// No character is one to skip.
-static bool Nessun_Car(int /*c*/)
+// The test for Salta_Car that takes no character.
+static bool Accetta_Nessuno(int /*c*/)
 {
     return false;
 }
 
-// The next character of the input, left there; EOF at its end. It skips no
-// character, and so meets the input as Salta_Car does: the same wait, with
-// the dialogue sent out before it, and the same end.
+// The next character of the input, left there; EOF at its end. Through
+// Salta_Car, so that it meets the input as every other reading does.
 static int Guarda_Car()
 {
-    return Salta_Car<Nessun_Car>();
+    return Salta_Car<Accetta_Nessuno>();
 }
 
 // Skips characters while salta accepts them and returns the first one it
-// does not, left in the input; EOF at the end of input. Once the input has
-// ended it stays ended, even on a terminal that would give more after a
-// Ctrl+D. Before a read that may have to wait for the user, what the
-// dialogue has written so far goes out, so that the prompt is on the
-// screen; nothing is written while this skips characters, so once is
-// enough. The stream buffer tells how many characters can be had without
-// a wait, and the output stays in its buffer while there are any. With
-// libstdc++ on Linux that is what the buffer holds and what the system
-// says is waiting, so a file or a pipe of waiting answers is answered a
-// buffer of output at a time. With libstdc++ on Windows it is only what
-// the buffer holds, since that library asks the system only for a stream
-// opened in binary mode, which std::cin is not: output goes out each time
-// the input buffer has to be filled again. libc++ reads std::cin through
-// the C stream stdin and can never tell, so output goes out before every
-// read of an answer.
+// does not, left in the input; EOF at the end of input, which then stays
+// ended, even on a terminal that would give more after a Ctrl+D. Before a
+// read that may wait, what the dialogue has written goes out, so that the
+// prompt is on the screen; while the stream buffer can tell of characters
+// to be had without a wait, the output stays in its buffer.
 template <bool (*salta)(int)>
 static int Salta_Car()
 {
@@ -326,6 +312,16 @@ static int Tratta_Fine(int causa)
     return EOF;
 }
 
+// Writes x in decimal, with as few digits as it needs.
+static void Scrivi_Numero(int x)
+{
+    char cifre[16];
+    const std::to_chars_result r =
+        std::to_chars(cifre, cifre + sizeof cifre, x);
+    Scrivi_Testo(
+        std::string_view(cifre, static_cast<std::size_t>(r.ptr - cifre)));
+}
+
 static void Scrivi_Testo(std::string_view s)
 {
     if (!Metti_Buf(std::cout.rdbuf(), s))
@@ -359,8 +355,7 @@ static void Prepara_Canali()
     (void)std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     // With libstdc++, std::cin and std::cout get stream buffers of their own
     // on the descriptors instead of stdio's, and read and write the system a
-    // buffer at a time (what the input buffer can tell is in Salta_Car).
-    // libc++ keeps reading and writing through stdio.
+    // buffer at a time. libc++ keeps reading and writing through stdio.
     std::ios::sync_with_stdio(false);
 #ifdef SIGPIPE
     // A reader that went away is a failed write, reported like any other.
@@ -376,36 +371,19 @@ static void Prepara_Canali()
     // white space anyway, and Ctrl+Z still ends the input (see Salta_Car).
     (void)_setmode(_fileno(stdin), _O_BINARY);
 #endif
-    Controlla_Canali();
+    Rifiuta_Stesso();
 }
 
-// An object that would hand the program its own output as input, or have
-// it write over the answers it has yet to read, is refused before anything
-// is read or written, where it can be told for certain:
-// - a file or a pipe, on both sides: known by its device and inode, whatever
-//   the names or descriptors it was opened by;
-// - a block device on both sides: known by the device it is, whatever the
-//   node it was opened through;
-// - sockets whose writes come back to the input: one socket connected to
-//   itself, or the two ends of one connection, where each side's name is
-//   the other's peer, whichever family names each end.
-// Nothing else is refused. A terminal and the other character devices on
-// both sides are ordinary use, and so is one socket, as a network
-// super-server hands a program its connection. An eventfd is let through
-// too: it takes only counts of eight bytes, so the first prompt written to
-// it fails as a write. Some objects that do hand the program its own
-// output cannot be told, and go through: a file seen through two mounts
-// that give it two device numbers (an overlay's merged view and its upper
-// folder), a disk and one of its partitions, a loop device and the file
-// behind it, the two ends of an unnamed socket pair, which have no name to
-// compare, and a terminal's two sides.
-static void Controlla_Canali()
+// Ends the run, before anything is read or written, if standard input and
+// output are one object that would hand the program its own output as
+// answers, or have it write over them, where that can be told for certain:
+// one file or pipe, one block device, or sockets whose writes come back.
+// Anything else goes through; README tells what cannot be told.
+static void Rifiuta_Stesso()
 {
 #ifdef _WIN32
-    // Windows knows a file on a disk by its volume and its file id (Windows 8
-    // and later); where these cannot be had, nothing is refused. A pipe it
-    // gives no identity that both its ends share, and a socket is of the
-    // pipe type too: one pipe on both sides is not told apart.
+    // A file on a disk, by its volume and file id (Windows 8 and later).
+    // Windows gives a pipe, and a socket, no identity that both ends share.
     const auto in = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
     const auto out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
     FILE_ID_INFO a{};
@@ -421,8 +399,10 @@ static void Controlla_Canali()
 #else
     struct stat a = {};
     struct stat b = {};
-    const bool noti =
+    const bool visti =
         fstat(STDIN_FILENO, &a) == 0 && fstat(STDOUT_FILENO, &b) == 0;
+    // A file or a pipe by its device and inode, a block device by the
+    // device it is, whatever the node it was opened through.
     const bool file = (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) &&
                       a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     const bool disco =
@@ -434,7 +414,7 @@ static void Controlla_Canali()
     const bool prese = S_ISSOCK(a.st_mode) && S_ISSOCK(b.st_mode) &&
                        Confronta_Prese(STDIN_FILENO, STDOUT_FILENO);
 #endif
-    const bool stesso = noti && (file || disco || prese);
+    const bool stesso = visti && (file || disco || prese);
 #endif
     if (stesso)
         Termina_Errore("vettore: l'input e l'output sono lo stesso file", 0);
