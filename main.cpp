@@ -7,10 +7,12 @@
 // of any length is read in constant memory and never wraps. If the input ends
 // before the dialogue does, or standard output cannot be written or closed, or
 // both are one object that would hand the program its own output, the program
-// says so on standard error, a line for each of these failures with its cause
-// where the system gave one, and ends with status 1. When the dialogue is
-// complete and the input is a file, the file is left just past the last
-// answer, for whoever reads it next.
+// says so on standard error, a line for each of these failures, and ends with
+// status 1. A line for a read or a write that the system refused ends with
+// its cause: in the program's own words for the causes a user meets most,
+// and in the C library's for any other. When the dialogue is complete and the
+// input is a file, the file is left just past the last answer, for whoever
+// reads it next.
 
 #include <cerrno>
 #include <charconv>
@@ -33,6 +35,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,33 +43,31 @@
 
 constexpr int MAXDIM = 10;
 
-// Where an answer stands in the run: only the first may follow a
-// byte-order mark.
-enum Posto { PRIMA_RISPOSTA, ALTRA_RISPOSTA };
-
 static int Check_Dim();
 static void Leggi_V(int n, int *v);
 static void Stampa_V(int n, const int *v);
-static bool Leggi_Risp(long long *x, Posto posto);
-static bool Prendi_Numero(long long *x, Posto posto);
+static bool Leggi_Risp(long long *x);
+static bool Prendi_Numero(long long *x);
 static long long Prendi_Cifre();
 static bool Salta_Marca();
 static bool E_Spazio(int c);
-static bool E_Parola(int c);
+static bool Non_E_Spazio(int c);
 static bool E_Cifra(int c);
 static bool E_Zero(int c);
-static bool Nessun_Car(int c);
+static bool Accetta_Nessuno(int c);
 static int Guarda_Car();
 template <bool (*salta)(int)>
 static int Salta_Car();
 static int Tratta_Fine(int causa);
+static void Scrivi_Numero(int x);
 static void Scrivi_Testo(std::string_view s);
 static bool Svuota_Out();
 static bool Metti_Buf(std::streambuf *out, std::string_view s);
 static void Prepara_Canali();
-static void Controlla_Canali();
+static void Rifiuta_Stesso();
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 static bool Confronta_Prese(int in, int out);
+static void Riduci_Nome(sockaddr_storage *nome, socklen_t *len);
 #endif
 static void Chiudi_Canali();
 static bool Chiudi_Out();
@@ -90,16 +91,14 @@ static int Check_Dim()
 {
     long long n = 0;
     bool ok = false;
-    Posto posto = PRIMA_RISPOSTA;
     do {
         Scrivi_Testo("Inserisci la dimensione dell'array: ");
-        if (Leggi_Risp(&n, posto)) {
+        if (Leggi_Risp(&n)) {
             ok = n > 0 && n <= MAXDIM;
             if (!ok)
                 Scrivi_Testo(
                     "ERRORE: la dimensione dell'array non e' corretta!\n");
         }
-        posto = ALTRA_RISPOSTA;
     } while (!ok);
     return static_cast<int>(n);
 }
@@ -111,18 +110,16 @@ static void Leggi_V(int n, int *v)
         bool ok = false;
         do {
             Scrivi_Testo("Inserisci l'elemento del vettore: ");
-            if (Leggi_Risp(&x, ALTRA_RISPOSTA)) {
-                // The line the answer calls for; none if it is accepted.
-                std::string_view errore;
-                if (x <= 0)
-                    errore = "ERRORE: l'elemento dell'array deve essere "
-                             "strettamente positivo!\n";
-                else if (x > INT_MAX)
-                    errore =
-                        "ERRORE: l'elemento dell'array e' troppo grande!\n";
-                ok = errore.empty();
-                if (!ok)
-                    Scrivi_Testo(errore);
+            if (Leggi_Risp(&x)) {
+                const bool positivo = x > 0;
+                const bool grande = x > INT_MAX;
+                if (!positivo)
+                    Scrivi_Testo("ERRORE: l'elemento dell'array deve essere "
+                                 "strettamente positivo!\n");
+                if (grande)
+                    Scrivi_Testo(
+                        "ERRORE: l'elemento dell'array e' troppo grande!\n");
+                ok = positivo && !grande;
             }
         } while (!ok);
         v[i] = static_cast<int>(x);
@@ -132,11 +129,7 @@ static void Leggi_V(int n, int *v)
 static void Stampa_V(int n, const int *v)
 {
     for (int i = 0; i < n; i++) {
-        char cifre[16];
-        const std::to_chars_result r =
-            std::to_chars(cifre, cifre + sizeof cifre, v[i]);
-        Scrivi_Testo(
-            std::string_view(cifre, static_cast<std::size_t>(r.ptr - cifre)));
+        Scrivi_Numero(v[i]);
         Scrivi_Testo(" ");
     }
 }
@@ -147,11 +140,11 @@ static void Stampa_V(int n, const int *v)
 // that is not a number is a wrong answer at either question: it is thrown
 // away, up to white space, with the line that says so, and the result is
 // false. If the input ends first, the run ends.
-static bool Leggi_Risp(long long *x, Posto posto)
+static bool Leggi_Risp(long long *x)
 {
-    const bool numero = Prendi_Numero(x, posto);
+    const bool numero = Prendi_Numero(x);
     if (!numero) {
-        Salta_Car<E_Parola>();
+        Salta_Car<Non_E_Spazio>();
         Scrivi_Testo("ERRORE: la risposta deve essere un numero intero!\n");
     }
     return numero;
@@ -162,9 +155,9 @@ static bool Leggi_Risp(long long *x, Posto posto)
 // answer is a word instead: a sign, or a part of a byte-order mark, that
 // begins the word is taken, and the rest of the word is left in the input
 // for the caller.
-static bool Prendi_Numero(long long *x, Posto posto)
+static bool Prendi_Numero(long long *x)
 {
-    if (posto == PRIMA_RISPOSTA && !Salta_Marca())
+    if (!Salta_Marca())
         return false;
     int c = Salta_Car<E_Spazio>();
     if (c == EOF)
@@ -188,7 +181,8 @@ static long long Prendi_Cifre()
 {
     constexpr long long TETTO = 1LL << 32;
     std::streambuf *in = std::cin.rdbuf();
-    // Leading zeros in a run, rather than one digit at a time.
+    // Only for speed: the loop below takes leading zeros too, three times
+    // slower than this run of them.
     int c = Salta_Car<E_Zero>();
     long long m = 0;
     while (E_Cifra(c) && m < TETTO) {
@@ -201,13 +195,20 @@ static long long Prendi_Cifre()
     return m;
 }
 
-// Some editors open a UTF-8 text with a byte-order mark, which is no answer.
-// Takes the bytes of one while they match. True if it took the whole mark or
-// none of it; false if it took only a part, which is then the start of a word
-// that only began like a mark.
+// Some editors open a UTF-8 text with a byte-order mark, which is no answer,
+// and which only the first answer of the run may follow. Takes the bytes of
+// one while they match, before that answer alone. True if it took the whole
+// mark or none of it; false if it took only a part, which is then the start
+// of a word that only began like a mark.
 static bool Salta_Marca()
 {
-    constexpr int MARCA[] = {0xEF, 0xBB, 0xBF};
+    // Whether the mark has been looked for is kept by the input stream, in a
+    // word of its own: the program keeps no data outside its routines.
+    static const int guardata = std::ios_base::xalloc();
+    if (std::cin.iword(guardata) != 0)
+        return true;
+    std::cin.iword(guardata) = 1;
+    static constexpr int MARCA[] = {0xEF, 0xBB, 0xBF};
     int k = 0;
     for (const int m : MARCA) {
         if (Guarda_Car() != m)
@@ -225,7 +226,7 @@ static bool E_Spazio(int c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-static bool E_Parola(int c)
+static bool Non_E_Spazio(int c)
 {
     return !E_Spazio(c);
 }
@@ -240,36 +241,25 @@ static bool E_Zero(int c)
     return c == '0';
 }
 
-// No character is one to skip.
-static bool Nessun_Car(int /*c*/)
+// The test for Salta_Car that takes no character.
+static bool Accetta_Nessuno(int /*c*/)
 {
     return false;
 }
 
-// The next character of the input, left there; EOF at its end. It skips no
-// character, and so meets the input as Salta_Car does: the same wait, with
-// the dialogue sent out before it, and the same end.
+// The next character of the input, left there; EOF at its end. Through
+// Salta_Car, so that it meets the input as every other reading does.
 static int Guarda_Car()
 {
-    return Salta_Car<Nessun_Car>();
+    return Salta_Car<Accetta_Nessuno>();
 }
 
 // Skips characters while salta accepts them and returns the first one it
-// does not, left in the input; EOF at the end of input. Once the input has
-// ended it stays ended, even on a terminal that would give more after a
-// Ctrl+D. Before a read that may have to wait for the user, what the
-// dialogue has written so far goes out, so that the prompt is on the
-// screen; nothing is written while this skips characters, so once is
-// enough. The stream buffer tells how many characters can be had without
-// a wait, and the output stays in its buffer while there are any. With
-// libstdc++ on Linux that is what the buffer holds and what the system
-// says is waiting, so a file or a pipe of waiting answers is answered a
-// buffer of output at a time. With libstdc++ on Windows it is only what
-// the buffer holds, since that library asks the system only for a stream
-// opened in binary mode, which std::cin is not: output goes out each time
-// the input buffer has to be filled again. libc++ reads std::cin through
-// the C stream stdin and can never tell, so output goes out before every
-// read of an answer.
+// does not, left in the input; EOF at the end of input, which then stays
+// ended, even on a terminal that would give more after a Ctrl+D. Before a
+// read that may wait, what the dialogue has written goes out, so that the
+// prompt is on the screen; while the stream buffer can tell of characters
+// to be had without a wait, the output stays in its buffer.
 template <bool (*salta)(int)>
 static int Salta_Car()
 {
@@ -322,6 +312,16 @@ static int Tratta_Fine(int causa)
     return EOF;
 }
 
+// Writes x in decimal, with as few digits as it needs.
+static void Scrivi_Numero(int x)
+{
+    char cifre[16];
+    const std::to_chars_result r =
+        std::to_chars(cifre, cifre + sizeof cifre, x);
+    Scrivi_Testo(
+        std::string_view(cifre, static_cast<std::size_t>(r.ptr - cifre)));
+}
+
 static void Scrivi_Testo(std::string_view s)
 {
     if (!Metti_Buf(std::cout.rdbuf(), s))
@@ -355,8 +355,7 @@ static void Prepara_Canali()
     (void)std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     // With libstdc++, std::cin and std::cout get stream buffers of their own
     // on the descriptors instead of stdio's, and read and write the system a
-    // buffer at a time (what the input buffer can tell is in Salta_Car).
-    // libc++ keeps reading and writing through stdio.
+    // buffer at a time. libc++ keeps reading and writing through stdio.
     std::ios::sync_with_stdio(false);
 #ifdef SIGPIPE
     // A reader that went away is a failed write, reported like any other.
@@ -372,36 +371,19 @@ static void Prepara_Canali()
     // white space anyway, and Ctrl+Z still ends the input (see Salta_Car).
     (void)_setmode(_fileno(stdin), _O_BINARY);
 #endif
-    Controlla_Canali();
+    Rifiuta_Stesso();
 }
 
-// An object that would hand the program its own output as input, or have
-// it write over the answers it has yet to read, is refused before anything
-// is read or written, where it can be told for certain:
-// - a file or a pipe, on both sides: known by its device and inode, whatever
-//   the names or descriptors it was opened by;
-// - a block device on both sides: known by the device it is, whatever the
-//   node it was opened through;
-// - sockets whose writes come back to the input: one socket connected to
-//   itself, or the two ends of one connection, where each side's name is
-//   the other's peer.
-// Nothing else is refused. A terminal and the other character devices on
-// both sides are ordinary use, and so is one socket, as a network
-// super-server hands a program its connection. An eventfd is let through
-// too: it takes only counts of eight bytes, so the first prompt written to
-// it fails as a write. Some objects that do hand the program its own
-// output cannot be told, and go through: a file seen through two mounts
-// that give it two device numbers (an overlay's merged view and its upper
-// folder), a disk and one of its partitions, a loop device and the file
-// behind it, the two ends of an unnamed socket pair, which have no name to
-// compare, and a terminal's two sides.
-static void Controlla_Canali()
+// Ends the run, before anything is read or written, if standard input and
+// output are one object that would hand the program its own output as
+// answers, or have it write over them, where that can be told for certain:
+// one file or pipe, one block device, or sockets whose writes come back.
+// Anything else goes through; README tells what cannot be told.
+static void Rifiuta_Stesso()
 {
 #ifdef _WIN32
-    // Windows knows a file on a disk by its volume and its file id (Windows 8
-    // and later); where these cannot be had, nothing is refused. A pipe it
-    // gives no identity that both its ends share, and a socket is of the
-    // pipe type too: one pipe on both sides is not told apart.
+    // A file on a disk, by its volume and file id (Windows 8 and later).
+    // Windows gives a pipe, and a socket, no identity that both ends share.
     const auto in = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
     const auto out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
     FILE_ID_INFO a{};
@@ -417,8 +399,10 @@ static void Controlla_Canali()
 #else
     struct stat a = {};
     struct stat b = {};
-    const bool noti =
+    const bool visti =
         fstat(STDIN_FILENO, &a) == 0 && fstat(STDOUT_FILENO, &b) == 0;
+    // A file or a pipe by its device and inode, a block device by the
+    // device it is, whatever the node it was opened through.
     const bool file = (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) &&
                       a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     const bool disco =
@@ -430,7 +414,7 @@ static void Controlla_Canali()
     const bool prese = S_ISSOCK(a.st_mode) && S_ISSOCK(b.st_mode) &&
                        Confronta_Prese(STDIN_FILENO, STDOUT_FILENO);
 #endif
-    const bool stesso = noti && (file || disco || prese);
+    const bool stesso = visti && (file || disco || prese);
 #endif
     if (stesso)
         Termina_Errore("vettore: l'input e l'output sono lo stesso file", 0);
@@ -452,16 +436,40 @@ static bool Confronta_Prese(int in, int out)
     const auto nome = [&nomi](int k) {
         return reinterpret_cast<sockaddr *>(&nomi[k]);
     };
-    const bool noti = getsockname(in, nome(0), &len[0]) == 0 &&
-                      getpeername(out, nome(1), &len[1]) == 0 &&
-                      getsockname(out, nome(2), &len[2]) == 0 &&
-                      getpeername(in, nome(3), &len[3]) == 0;
-    bool uguali = noti;
-    for (int i = 0; i < 4; i += 2)
-        uguali = uguali && len[i] > sizeof(sa_family_t) &&
-                 len[i] <= sizeof nomi[i] && len[i] == len[i + 1] &&
+    bool uguali = getsockname(in, nome(0), &len[0]) == 0 &&
+                  getpeername(out, nome(1), &len[1]) == 0 &&
+                  getsockname(out, nome(2), &len[2]) == 0 &&
+                  getpeername(in, nome(3), &len[3]) == 0;
+    for (int i = 0; uguali && i < 4; i += 2) {
+        Riduci_Nome(&nomi[i], &len[i]);
+        Riduci_Nome(&nomi[i + 1], &len[i + 1]);
+        uguali = len[i] > sizeof(sa_family_t) && len[i] <= sizeof nomi[i] &&
+                 len[i] == len[i + 1] &&
                  std::memcmp(&nomi[i], &nomi[i + 1], len[i]) == 0;
+    }
     return uguali;
+}
+
+// Makes an Internet socket's name its address and port alone, so that one
+// end is known whichever family names it: an IPv6 name that holds an IPv4
+// address (::ffff:a.b.c.d), as a dual-stack socket names an IPv4 end,
+// becomes that IPv4 name, and an IPv6 name loses its flow label. Any other
+// name is left as it is, to be compared byte for byte.
+static void Riduci_Nome(sockaddr_storage *nome, socklen_t *len)
+{
+    if (nome->ss_family != AF_INET6 || *len != sizeof(sockaddr_in6))
+        return;
+    auto *sei = reinterpret_cast<sockaddr_in6 *>(nome);
+    sei->sin6_flowinfo = 0;
+    if (!IN6_IS_ADDR_V4MAPPED(&sei->sin6_addr))
+        return;
+    sockaddr_in quattro = {};
+    quattro.sin_family = AF_INET;
+    quattro.sin_port = sei->sin6_port;
+    std::memcpy(&quattro.sin_addr, &sei->sin6_addr.s6_addr[12],
+                sizeof quattro.sin_addr);
+    std::memcpy(nome, &quattro, sizeof quattro);
+    *len = sizeof quattro;
 }
 #endif
 
@@ -524,8 +532,9 @@ static bool Chiudi_Out()
     std::_Exit(EXIT_FAILURE);
 }
 
-// The cause of a failure as a user can meet it, from its errno value; empty
-// for any other.
+// The cause of a failure in words, from its errno value: the program's own
+// for those a user meets most, the C library's for any other, in the C
+// locale, as the program sets none.
 static std::string_view Nomina_Causa(int causa)
 {
 #ifdef EDQUOT
@@ -547,19 +556,18 @@ static std::string_view Nomina_Causa(int causa)
         return "il descrittore non blocca e dovrebbe attendere";
     if (causa == EISDIR)
         return "l'input e' una cartella";
-    return {};
+    return std::strerror(causa);
 }
 
-// A line on standard error, with the cause after a colon where it is one a
-// user can meet, sent at once.
+// A line on standard error, with its cause after a colon where the system
+// gave one, sent at once.
 static void Scrivi_Err(std::string_view riga, int causa)
 {
     std::streambuf *err = std::cerr.rdbuf();
     Metti_Buf(err, riga);
-    const std::string_view perche = Nomina_Causa(causa);
-    if (!perche.empty()) {
+    if (causa != 0) {
         Metti_Buf(err, ": ");
-        Metti_Buf(err, perche);
+        Metti_Buf(err, Nomina_Causa(causa));
     }
     Metti_Buf(err, "\n");
     err->pubsync();

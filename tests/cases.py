@@ -36,6 +36,12 @@ DEVICE = b"errore del dispositivo"
 NOT_OPEN = b"il descrittore non e' aperto"
 WOULD_WAIT = b"il descrittore non blocca e dovrebbe attendere"
 FOLDER = b"l'input e' una cartella"
+# Any other cause is the C library's own text for it, in the C locale:
+# these, glibc's and musl's alike.
+INVALID = b"Invalid argument"
+STALE = b"Stale file handle"
+REMOTE_IO = b"Remote I/O error"
+RESET = b"Connection reset by peer"
 
 
 def because(line, cause):

@@ -17,18 +17,20 @@ these are not a pipe of the harness's own.
 
 import contextlib
 import os
+import select
 import signal
 import socket
 import stat
+import struct
 import subprocess
 import tempfile
 import time
 import types
 
-from cases import (BAD_COUNT, D, DEVICE, E, END, FOLDER, FULL, NO_READER, NOT_OPEN,
-                   READ_ERROR, SAME_FILE, TOO_BIG, WINDOWS_LINES, WOULD_WAIT, WRITE_ERROR,
-                   because)
-from checks import LOOPBACK, ROOT, TERMINAL, Need, Skip, not_on, tool
+from cases import (BAD_COUNT, D, DEVICE, E, END, FOLDER, FULL, INVALID, NO_READER, NOT_OPEN,
+                   READ_ERROR, REMOTE_IO, RESET, SAME_FILE, STALE, TOO_BIG, WINDOWS_LINES,
+                   WOULD_WAIT, WRITE_ERROR, because)
+from checks import LOOPBACK, LOOPBACK6, ROOT, TERMINAL, Need, Skip, not_on, tool
 from harness import (MARGIN, POSIX, TIMEOUT, end, finish, input_file, line_ends,
                      open_terminal, outcome_problems, read_until, run, start)
 
@@ -57,16 +59,18 @@ class Io(types.SimpleNamespace):
 
 def reported(line, why):
     """The failure line with its cause, where the C library of the build
-    reports that cause: Microsoft's, under Wine, reports only some."""
+    reports that cause. Microsoft's, under Wine, reports only some: for the
+    others it gives EINVAL, the cause it has for a system error it knows no
+    errno for, which the line ends with."""
     full = because(line, why)
-    return lambda opts: full if full in WINDOWS_LINES or not opts.wine else line
+    return lambda opts: full if full in WINDOWS_LINES or not opts.wine else because(line, INVALID)
 
 
 def row(name, setup, data, out, status, err, needs=(), prefix=False, from_file=False,
         timeout=TIMEOUT, check=None):
-    """A row of the table. out and err may be functions of the options,
-    for what differs between builds; check, a function of (cmd, opts, row)
-    that runs a row in its own way."""
+    """A row of the table. out, status and err may be functions of the
+    options, for what differs between builds; check, a function of (cmd,
+    opts, row) that runs a row in its own way."""
     return types.SimpleNamespace(name=name, setup=setup, data=data, out=out, status=status,
                                  err=err, needs=needs, prefix=prefix, from_file=from_file,
                                  timeout=timeout, check=check)
@@ -98,7 +102,7 @@ def run_row(cmd, opts, r):
         res = run(io.wrap + cmd, data, cap, r.timeout, **kw)
         if io.output:
             res.stdout = io.output(cap)
-        problems = outcome_problems(res, out, r.status, err, r.prefix)
+        problems = outcome_problems(res, out, given(r.status, opts), err, r.prefix)
         if io.held:
             now, was = io.held()
             if now != was:
@@ -206,16 +210,37 @@ def limited_out(short):
     return out
 
 
+def refusing(path, trace, inject):
+    """The words of strace with its fault injection refusing the calls on
+    path as inject says, the calls traced being trace."""
+    return ["strace", "-qq", "-o", os.devnull, "-P", path, "-e", f"trace={trace}",
+            "-e", f"inject={inject}"]
+
+
 def strace_on_output(inject, trace):
     """Standard output a file whose calls strace's fault injection refuses
     as inject says, the calls traced being trace."""
     @contextlib.contextmanager
     def setup(opts):
         with output_file(opts) as (io, path):
-            io.wrap = ["strace", "-qq", "-o", os.devnull, "-P", path, "-e", f"trace={trace}",
-                       "-e", f"inject={inject}"]
+            io.wrap = refusing(path, trace, inject)
             io.kw["env"] = {**os.environ, **NO_LEAK_CHECK}
             yield io
+    return setup
+
+
+def strace_on_input(inject, answers, output=None):
+    """Standard input a file that holds answers, whose reads strace's fault
+    injection refuses as inject says; standard output the file output, or a
+    pipe of the harness's."""
+    @contextlib.contextmanager
+    def setup(opts):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = holding(tmp, "in", line_ends(answers, opts.crlf))
+            with open(path, "rb") as i, contextlib.ExitStack() as stack:
+                kw = {"stdout": stack.enter_context(open(output, "wb"))} if output else {}
+                yield Io(refusing(path, "read", inject), stdin=i,
+                         env={**os.environ, **NO_LEAK_CHECK}, **kw)
     return setup
 
 
@@ -223,19 +248,6 @@ def strace_on_output(inject, trace):
 # second read of standard input comes where the program knows that more is
 # waiting, and so has not sent its output out first.
 PAST_A_BUFFER = b"1" + b" " * 20000 + b"5"
-
-
-@contextlib.contextmanager
-def read_refused_output_lost(opts):
-    """Standard input a file whose second read strace refuses with EIO, and
-    standard output /dev/full: the run fails for the read, and the dialogue
-    written so far cannot be sent out either."""
-    with tempfile.TemporaryDirectory() as tmp:
-        path = holding(tmp, "in", PAST_A_BUFFER)
-        with open(path, "rb") as i, open("/dev/full", "wb") as full:
-            yield Io(["strace", "-qq", "-o", os.devnull, "-P", path, "-e", "trace=read",
-                      "-e", "inject=read:error=EIO:when=2"], stdin=i, stdout=full,
-                     env={**os.environ, **NO_LEAK_CHECK})
 
 
 @contextlib.contextmanager
@@ -258,7 +270,9 @@ def full_nonblocking_out(opts):
     fcntl.fcntl(w, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
     os.set_blocking(w, False)
     try:
-        yield Io(output=lambda cap: os.read(r, cap + 1), stdout=w)
+        # Read without a wait: the harness holds the write end too, and a
+        # run it never made wrote nothing.
+        yield Io(output=lambda cap: unread(r, cap + 1), stdout=w)
     finally:
         os.close(r)
         os.close(w)
@@ -487,9 +501,35 @@ def self_connected():
     return s, s, s, s
 
 
-def two_ends():
+def two_ends(*where):
+    """The two ends of one TCP connection, made by tcp_pair(*where)."""
+    def make():
+        client, accepted = tcp_pair(*where)
+        return accepted, client, client, accepted
+    return make
+
+
+@contextlib.contextmanager
+def reset_in(opts):
+    """Standard input the accepted end of a TCP connection whose client has
+    gone with a reset (a linger of 0 s), which refuses the first read."""
     client, accepted = tcp_pair()
-    return accepted, client, client, accepted
+    with client, accepted:
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        client.close()
+        # Once the reset has come, the accepted end reads as ready.
+        select.select([accepted], [], [], 5)
+        yield Io(stdin=accepted.fileno())
+
+
+def dev_null_rw(name):
+    """/dev/null, open for reading and writing, as the stream name: as
+    Python's subprocess.DEVNULL gives it, and node in place of a closed
+    descriptor."""
+    @contextlib.contextmanager
+    def setup(opts):
+        yield Io(**{name: subprocess.DEVNULL})
+    return setup
 
 
 @contextlib.contextmanager
@@ -522,9 +562,8 @@ def refused_on_terminal(cmd, opts, r):
             # Only the writes to the terminal count, and are refused: a
             # sanitizer's runtime writes to pipes of its own, and fails
             # if one of those is refused.
-            proc = start(["strace", "-qq", "-o", os.devnull, "-P", os.ttyname(slave),
-                          "-e", "trace=write,writev",
-                          "-e", "inject=write,writev:error=EAGAIN:when=2", *cmd],
+            proc = start([*refusing(os.ttyname(slave), "write,writev",
+                                    "write,writev:error=EAGAIN:when=2"), *cmd],
                          stdin=i, stdout=slave, stderr=subprocess.PIPE,
                          env={**os.environ, **NO_LEAK_CHECK})
         finally:
@@ -581,7 +620,15 @@ FAULTS = [
     # last write can catch the full disk.
     fault("standard output is /dev/full, caught by the last write", dev_full, b"1 5 6", b"",
           FULL_ERROR, [DEV_FULL], from_file=True),
-    fault("standard output is closed", closed(1), ANSWERS, b"", reported(WRITE_ERROR, NOT_OPEN)),
+    # Under node, a closed standard output is node's /dev/null, open for
+    # reading and writing as a caller's may be (below): the run succeeds.
+    row("standard output is closed", closed(1), ANSWERS, b"",
+        lambda opts: 0 if opts.node else 1,
+        lambda opts: b"" if opts.node else reported(WRITE_ERROR, NOT_OPEN)(opts)),
+    row("standard output is /dev/null open for reading and writing", dev_null_rw("stdout"),
+        ANSWERS, b"", 0, b""),
+    row("standard error is /dev/null open for reading and writing", dev_null_rw("stderr"),
+        ANSWERS, DIALOGUE, 0, b""),
     fault("standard output is a pipe with no reader", no_reader, ANSWERS, b"",
           reported(WRITE_ERROR, NO_READER)),
     fault("standard output is a file limited to 1000 bytes", limited_file(None), MANY,
@@ -595,6 +642,20 @@ FAULTS = [
     fault("a close of standard output that fails ends the run with status 1",
           strace_on_output("close:error=EIO", "close"), ANSWERS, DIALOGUE,
           because(WRITE_ERROR, DEVICE), STRACE),
+    # A call refused for any cause fails the run with that cause: a cause of
+    # the program's own words, or the C library's text for any other. Under
+    # node, whose own names for errors leave some out, none is taken for a
+    # call that was done, made again for ever, or handed the last bytes.
+    fault("a write refused for a full quota", strace_on_output("write:error=EDQUOT", "write"),
+          ANSWERS, b"", FULL_ERROR, STRACE),
+    fault("a write refused with a remote device's error",
+          strace_on_output("write:error=EREMOTEIO", "write"), ANSWERS, b"",
+          because(WRITE_ERROR, REMOTE_IO), STRACE),
+    fault("the second read refused for a stale file handle",
+          strace_on_input("read:error=ESTALE:when=2", b"3 5 9"), None, D + E + E,
+          because(READ_ERROR, STALE), STRACE),
+    fault("standard input a TCP connection that its peer has reset", reset_in, None, D,
+          reported(READ_ERROR, RESET), [LOOPBACK]),
     # Under node, a closed standard input is node's /dev/null, an empty input.
     fault("standard input is closed", closed(0), None, D,
           lambda opts: END if opts.node else reported(READ_ERROR, NOT_OPEN)(opts)),
@@ -603,7 +664,7 @@ FAULTS = [
     # written: a line for each. libc++ sends its output out before every
     # read, so the full disk stops it first.
     fault("a refused read, and the output lost with it, give a line each",
-          read_refused_output_lost, None, b"",
+          strace_on_input("read:error=EIO:when=2", PAST_A_BUFFER, "/dev/full"), None, b"",
           because(READ_ERROR, DEVICE) + because(WRITE_ERROR, FULL),
           [*STRACE, DEV_FULL, not_on("libcxx", "libc++ sends the output out before every "
                                      "read, so the full disk stops the run first"),
@@ -649,10 +710,17 @@ FAULTS = [
         socket_of_ours(tcp_pair), None, DIALOGUE, 0, b"", [LOOPBACK]),
     refused("input and output one datagram socket connected to itself", looped(self_connected),
             [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK]),
-    refused("input and output the two ends of one TCP connection", looped(two_ends),
+    refused("input and output the two ends of one TCP connection", looped(two_ends()),
             [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK]),
+    refused("input and output the two ends of one TCP connection over IPv6",
+            looped(two_ends(socket.AF_INET6, "::1")), [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK6]),
+    # A dual-stack listener names its IPv4 client, and its own end, as IPv6
+    # addresses that hold IPv4 ones (::ffff:127.0.0.1).
+    refused("input and output the two ends of one TCP connection, one end dual-stack",
+            looped(two_ends(socket.AF_INET6, "::", "127.0.0.1")),
+            [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK, LOOPBACK6]),
     row("input and output two eventfds are not one object", two_eventfds, None, b"", 1,
-        WRITE_ERROR, [not_on("wine", "Wine gives a Windows program no eventfd")]),
+        because(WRITE_ERROR, INVALID), [not_on("wine", "Wine gives a Windows program no eventfd")]),
 ]
 
 
