@@ -153,7 +153,7 @@ SCENARIOS = [
       done(shown(D, "2 5\n", E, E, END), 1, buttons=BUTTONS[1:]),
       at(START, buttons=BUTTONS)]),
     ("the buttons, from the keyboard: the box, then Chiudi l'input", {},
-     [*typed("3"), {"type": "4"}, {"press": "Tab"}, LOOK, {"press": "Space"}, *ENDED],
+     [*typed("3"), {"type": "4"}, {"press": "Tab"}, LOOK, {"press": " "}, *ENDED],
      [at(START),
       at(shown(D, "3\n", E), "", "chiudi"),
       done(shown(D, "3\n", E, "4", E, END), 1)]),
@@ -199,11 +199,12 @@ SCENARIOS.append(
 
 TIMING = "the time of a long dialogue grows with its length alone"
 # The long dialogue ends within this, on a machine shared with other work;
-# and the mean time of its last five lines is at most so many times that
-# of its first five, where a cost that grew with the transcript already
-# shown would make it about six times.
+# and, on the straight line that fits the time of each of its lines, the
+# last line takes at most so many times the first: a cost that grew with
+# the transcript already shown makes it three times or more, a laying out
+# of the whole transcript at each write a hundred.
 TIME_BOUND = 10.0
-RATIO_BOUND = 3.0
+RATIO_BOUND = 2.5
 QUIET = "no error reaches the browser's console, on any run"
 OUTSIDE = "the page asks for nothing outside its folder"
 
@@ -422,16 +423,22 @@ def timing(result):
     if len(marks) < 21:
         return [f"the dialogue stopped after {max(len(marks) - 1, 0)} lines of 20"], []
     lines = [b - a for a, b in zip(marks, marks[1:])]
-    first, last = sum(lines[:5]) / 5, sum(lines[-5:]) / 5
+    # The least-squares line through (k, time of line k): one slow line
+    # moves it little.
+    n = len(lines)
+    mean_k, mean_t = (n + 1) / 2, sum(lines) / n
+    slope = sum((k - mean_k) * (t - mean_t) for k, t in enumerate(lines, 1)) / \
+        sum((k - mean_k) ** 2 for k in range(1, n + 1))
+    first, last = mean_t + slope * (1 - mean_k), mean_t + slope * (n - mean_k)
     total = (marks[-1] - marks[0]) / 1000
     problems = []
     if total > TIME_BOUND:
         problems.append(f"the 20 lines took {total:.1f} s, more than {TIME_BOUND:.0f} s")
-    if last > RATIO_BOUND * max(first, 1):
-        problems.append(f"each of the last five lines took {last:.0f} ms, {last / first:.1f} "
-                        f"times the first five's {first:.0f} ms")
-    return problems, [f"20 lines in {total:.2f} s; the first five {first:.0f} ms each, "
-                      f"the last five {last:.0f} ms"]
+    if last > RATIO_BOUND * max(first, 5):
+        problems.append(f"the last line took {last:.0f} ms, {last / max(first, 5):.1f} times "
+                        f"the first's {first:.0f} ms, by the line that fits them all")
+    return problems, [f"20 lines in {total:.2f} s; by the line that fits them, the first "
+                      f"{first:.0f} ms, the last {last:.0f} ms"]
 
 
 def inside(url, base):

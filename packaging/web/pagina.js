@@ -103,7 +103,8 @@
   // a prompt being what ends with a colon and a blank.
   function ultima_domanda() {
     var q = domanda.replace(/\s+$/, '');
-    return q.slice(q.lastIndexOf(': ') + 2);
+    var a = q.lastIndexOf(': ');
+    return a < 0 ? q : q.slice(a + 2);
   }
 
   // The end of s, at most n characters of it, from the start of a line

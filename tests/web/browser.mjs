@@ -153,7 +153,11 @@ function lookInPage(carried) {
   // The words of the transcript that fit on a line and yet are split.
   const split = [];
   if (uscita && text.length <= carried) {
-    const width = uscita.clientWidth;
+    // The width of a line: that of the block the transcript is in.
+    let block = uscita;
+    while (block.parentElement && getComputedStyle(block).display.startsWith('inline'))
+      block = block.parentElement;
+    const width = block.clientWidth;
     const walk = document.createTreeWalker(uscita, NodeFilter.SHOW_TEXT);
     const range = document.createRange();
     for (let node = walk.nextNode(); node && split.length < 10; node = walk.nextNode()) {
@@ -372,7 +376,7 @@ function webkit(driverPath) {
   let driver = null;
   let session = null;
   let base = null;
-  const KEYS = { Enter: '\uE007', Tab: '\uE004', Control: '\uE009', Shift: '\uE008', Space: ' ' };
+  const KEYS = { Enter: '\uE007', Tab: '\uE004', Control: '\uE009', Shift: '\uE008' };
 
   async function call(method, where, body, ms = STEP_MS) {
     const r = await within(fetch(base + where, {
@@ -593,8 +597,8 @@ async function scenario(engine, sc) {
       if (s.look) reports.push(await within(report(engine, null), STEP_MS, 'a look'));
     }
   } catch (e) {
-    if (!(e instanceof Late)) throw e;
-    late = e.message;
+    // Whatever stopped the scenario: the page, or the browser under it.
+    late = e instanceof Late ? e.message : `${e.name}: ${e.message}`;
   }
   if (late) {
     // The page may be busy for good: what it shows now, if it still
