@@ -192,7 +192,8 @@
         dai();
       },
       scrivi: function (fd, bytes) {
-        if (!run.chiuso) scrivi(testo[fd].decode(bytes, { stream: true }), fd === 2 ? 'errore' : '');
+        if (run.chiuso) return;
+        scrivi(testo[fd].decode(bytes, { stream: true }), fd === 2 ? 'errore' : '');
       },
       onExit: function (status) {
         if (run.chiuso) return;

@@ -177,7 +177,8 @@ function lookInPage(carried) {
     text: text !== null && text.length <= carried ? text : null,
     length: text === null ? null : text.length,
     status: $('stato') ? $('stato').textContent : null,
-    focus: document.activeElement ? document.activeElement.id || document.activeElement.localName : null,
+    focus: document.activeElement
+      ? document.activeElement.id || document.activeElement.localName : null,
     label: riga ? riga.getAttribute('aria-label') : null,
     box: shownAt(riga) && !riga.disabled,
     announced: prova.announced === undefined ? null : prova.announced,
@@ -384,10 +385,12 @@ function webkit(driverPath) {
       headers: { 'content-type': 'application/json; charset=utf-8' },
       body: body === undefined ? undefined : JSON.stringify(body),
     }).then((res) => res.json()), ms, `WebDriver ${method} ${where}`);
-    if (r.value && r.value.error) throw new Error(`WebDriver ${where}: ${r.value.error}: ${r.value.message}`);
+    if (r.value && r.value.error)
+      throw new Error(`WebDriver ${where}: ${r.value.error}: ${r.value.message}`);
     return r.value;
   }
-  const sessionCall = (method, where, body, ms) => call(method, `/session/${session}${where}`, body, ms);
+  const sessionCall = (method, where, body, ms) =>
+    call(method, `/session/${session}${where}`, body, ms);
   function actions(source) {
     return sessionCall('POST', '/actions', { actions: [source] });
   }
@@ -400,7 +403,10 @@ function webkit(driverPath) {
     return actions({
       type: 'pointer', id: kind, parameters: { pointerType: kind },
       actions: moves.flatMap((m) => [
-        { type: 'pointerMove', origin: 'viewport', x: Math.round(m.x), y: Math.round(m.y), duration: 20 },
+        {
+          type: 'pointerMove', origin: 'viewport',
+          x: Math.round(m.x), y: Math.round(m.y), duration: 20,
+        },
         ...(m.down ? [{ type: 'pointerDown', button: 0 }] : []),
         ...(m.up ? [{ type: 'pointerUp', button: 0 }] : []),
       ]),
@@ -450,7 +456,8 @@ function webkit(driverPath) {
       const binary = miniBrowser();
       // Xvfb takes the first display that is free and says which: no
       // guess that another one started at the same time could take.
-      xvfb = spawned('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp']);
+      xvfb = spawned('Xvfb',
+        ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp']);
       let said = '';
       const display = await within(new Promise((resolve, reject) => {
         xvfb.stdio[3].on('data', (d) => {

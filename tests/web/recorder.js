@@ -10,7 +10,8 @@
   var prova = { errors: [], announced: '', ctrlD: [] };
   window.__prova = prova;
   function said(x) {
-    if (x && typeof x === 'object') return (x.name || 'Object') + ': ' + (x.message || JSON.stringify(x));
+    if (x && typeof x === 'object')
+      return (x.name || 'Object') + ': ' + (x.message || JSON.stringify(x));
     return String(x);
   }
   window.addEventListener('error', function (e) {
