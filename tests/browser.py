@@ -82,8 +82,9 @@ def cannot(notice):
     return {"notices": [notice], "box": False}
 
 
-def wrong(answer, times, line=NOT_NUMBER, prompt=D):
-    return shown((line + prompt) * times)
+def wrong(times, line=NOT_NUMBER):
+    """What so many wrong answers to the count give."""
+    return shown((line + D) * times)
 
 
 LONG = " ".join(["x"] * 500)
@@ -122,7 +123,7 @@ SCENARIOS = [
     ("600 wrong answers and 1 5 on one line are all answered", {},
      [*filled(" ".join(["x"] * 600 + ["1", "5"])), *ENDED],
      [at(START), done(shown(D, " ".join(["x"] * 600 + ["1", "5"]), "\n",
-                            wrong("x", 600), E, "5 "))]),
+                            wrong(600), E, "5 "))]),
     ("a count of 1,023 zeros and a 3 is a count of 3", {},
      [*filled("0" * 1023 + "3"), {"wait": shown(E)}, LOOK, *typed("1 2 3"), *ENDED],
      [at(START), at(shown(D, "0" * 1023, "3\n", E), label=ASKS_E),
@@ -161,11 +162,11 @@ SCENARIOS = [
      [*filled(PHONE_LINES[0]), *filled(PHONE_LINES[1]), *filled(PHONE_LINES[2]),
       {"frame": True}, LOOK, *typed("1 5"), *ENDED],
      [at(START, split=[], wider=False),
-      at(shown(D, PHONE_LINES[0], "\n", wrong("11", 30, BAD_COUNT), PHONE_LINES[1], "\n",
-               wrong("99999999999", 8, BAD_COUNT), PHONE_LINES[2], "\n", BAD_COUNT, D),
+      at(shown(D, PHONE_LINES[0], "\n", wrong(30, BAD_COUNT), PHONE_LINES[1], "\n",
+               wrong(8, BAD_COUNT), PHONE_LINES[2], "\n", BAD_COUNT, D),
          split=[], wider=False),
-      done(shown(D, PHONE_LINES[0], "\n", wrong("11", 30, BAD_COUNT), PHONE_LINES[1], "\n",
-                 wrong("99999999999", 8, BAD_COUNT), PHONE_LINES[2], "\n", BAD_COUNT, D,
+      done(shown(D, PHONE_LINES[0], "\n", wrong(30, BAD_COUNT), PHONE_LINES[1], "\n",
+                 wrong(8, BAD_COUNT), PHONE_LINES[2], "\n", BAD_COUNT, D,
                  "1 5\n", E, "5 "), split=[], wider=False)]),
     ("a click on the transcript gives the box the focus back, and text can still be chosen",
      {},
@@ -195,14 +196,14 @@ SCENARIOS.append(
      [{"mark": True}, *[s for _ in range(20) for s in [*filled(LONG), {"frame": True},
                                                         {"mark": True}]],
       *typed("1 5"), *ENDED],
-     [at(START), done(shown(D, shown(LONG, "\n", wrong("x", 500)) * 20, "1 5\n", E, "5 "))]))
+     [at(START), done(shown(D, shown(LONG, "\n", wrong(500)) * 20, "1 5\n", E, "5 "))]))
 
 TIMING = "the time of a long dialogue grows with its length alone"
 # The long dialogue ends within this, on a machine shared with other work;
 # and, on the straight line that fits the time of each of its lines, the
-# last line takes at most so many times the first: a cost that grew with
-# the transcript already shown makes it three times or more, a laying out
-# of the whole transcript at each write a hundred.
+# last line takes at most so many times the first. A page that lays out
+# the whole transcript once a frame makes it five times or more; one that
+# does so at each write misses the bound by far.
 TIME_BOUND = 10.0
 RATIO_BOUND = 2.5
 QUIET = "no error reaches the browser's console, on any run"
@@ -331,8 +332,10 @@ def drive(kind, where, opts, checks, chosen, tmp):
             job.append({"url": url, "phone": how.get("phone", False),
                         "javascript": how.get("javascript", True), "steps": steps})
         started = time.monotonic()
+        # The browsers' profiles go into the private folder too, which goes
+        # however the driver ends.
         res = run(["node", DRIVER, kind, where], json.dumps({"scenarios": job}).encode(),
-                  16 << 20, timeout=480)
+                  16 << 20, timeout=480, env={**os.environ, "TMPDIR": tmp})
         asked = list(served.asked)
     problems = []
     if res.problem or res.returncode != 0:
