@@ -1,127 +1,459 @@
-"""The page, in a real browser: Debian's chromium (or Firefox, where
-VETTORE_FIREFOX names it), headless, driven by
-tests/web/browser.mjs as a user would use the page, opened straight from
-its folder. Each scenario's keys go to the page's input; what the page then
-shows, its status line and where the keyboard focus is must be exactly
-what the dialogue gives, with what the user typed echoed as a console does.
-The page must ask for nothing outside its folder.
+"""The page, in a real browser, headless or in a display of Xvfb's, driven
+by tests/web/browser.mjs as a user would use it, opened straight from its
+folder. One engine a run: Debian's chromium by default (VETTORE_CHROMIUM
+names another), Firefox where VETTORE_FIREFOX names it, WebKitGTK where
+VETTORE_WEBKIT names its WebKitWebDriver; every engine plays the same
+scenarios, the table below. What the page then shows, its status line,
+where the keyboard focus is and what a screen reader is told must be
+exactly what the dialogue gives, with what the user typed echoed as a
+console does; and it must stay so however long the dialogue, on a phone,
+without a file, JavaScript or WebAssembly, with a console clean of errors
+and no request outside the page's folder.
+
+Each scenario opens a copy of the page whose index.html has
+tests/web/recorder.js at its head, which keeps what the checks read of the
+page's console, its live regions and each Ctrl+D; the copies without a
+file or without WebAssembly are made from it.
 """
 
+import hashlib
+import http.server
 import json
 import os
 import shutil
+import tempfile
+import threading
 import time
 from urllib.parse import unquote, urlparse
 
-from cases import BAD_COUNT, BAD_ELEMENT, D, E, END
-from checks import Need, tool
+from cases import BAD_COUNT, BAD_ELEMENT, D, E, END, NOT_NUMBER
+from checks import LOOPBACK, Need, tool
 from harness import run
 
-DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web", "browser.mjs")
-MODULES = os.path.join(os.path.dirname(DRIVER), "node_modules", "puppeteer-core")
-
-
-def typed(line):
-    """A line typed and sent with Enter: the keys, and the echo the page shows."""
-    return [{"type": line}, {"press": "Enter"}]
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web")
+DRIVER = os.path.join(HERE, "browser.mjs")
+RECORDER = os.path.join(HERE, "recorder.js")
+MODULES = os.path.join(HERE, "node_modules", "puppeteer-core")
+# The files of the page's folder that it asks for when it runs.
+ASKED = ["index.html", "pagina.js", "vettore.js"]
 
 
 def shown(*parts):
     return "".join(p.decode() if isinstance(p, bytes) else p for p in parts)
 
 
-# name, steps, then what each report (the page as loaded, then each "look"
-# or "ended" step) must show: (dialogue, status, focus).
-SCENARIOS = [
-    ("the page as it loads, and a dialogue with a wrong count, then a new run",
-     [*typed("12"), *typed("3 4 0"), *typed("8 15"), {"ended": True}, {"look": True},
-      {"click": "nuova"}, {"wait": D.decode()}, {"look": True},
-      *typed("1 7"), {"ended": True}, {"look": True}],
-     [(shown(D), "", "riga"),
-      (shown(D, "12\n", BAD_COUNT, D, "3 4 0\n", E, E, BAD_ELEMENT, E, "8 15\n", E,
-             "4 8 15 "), "Fine: stato 0", "nuova"),
-      (shown(D), "", "riga"),
-      (shown(D, "1 7\n", E, "7 "), "Fine: stato 0", "nuova")]),
-    ("several answers on one line answer the questions in turn",
-     [*typed("3 4 5 6"), {"ended": True}, {"look": True}],
-     [(shown(D), "", "riga"),
-      (shown(D, "3 4 5 6\n", E, E, E, "4 5 6 "), "Fine: stato 0", "nuova")]),
-    ("Ctrl+D at an element ends the input",
-     [*typed("2 5"), {"wait": shown(E, E)}, {"press": "Control+d"}, {"ended": True},
-      {"look": True}],
-     [(shown(D), "", "riga"),
-      (shown(D, "2 5\n", E, E, END), "Fine: stato 1", "nuova")]),
-]
+def typed(line):
+    """A line typed and sent with Enter."""
+    return [{"type": line}, {"press": "Enter"}]
 
+
+def filled(line):
+    """A line put in the box at once and sent with Enter: for long ones."""
+    return [{"fill": line}, {"press": "Enter"}]
+
+
+LOOK = {"look": True}
+ENDED = [{"ended": True}, LOOK]
+START = shown(D)
+# The accessible names of the box, the question it answers.
+ASKS_D, ASKS_E = shown(D).strip(), shown(E).strip()
+MANCA = ("La pagina non trova i file che le servono: estrai dallo zip tutta la cartella, "
+         "non solo index.html, e apri index.html dalla cartella estratta.")
+VECCHIO = ("Questo browser non esegue WebAssembly, che serve alla pagina: aprila con un "
+           "browser aggiornato (Chrome, Edge, Firefox o Safari).")
+NOSCRIPT = ("La pagina ha bisogno di JavaScript, che in questo browser \u00e8 disattivato: "
+            "attivalo e ricarica la pagina.")
+BUTTONS = ["Chiudi l'input", "Nuova esecuzione"]
+
+
+def at(text, status="", focus="riga", **more):
+    """What a report must show: the transcript, the status line, the focus,
+    and any other field of the report that the row names."""
+    return {"text": text, "status": status, "focus": focus, **more}
+
+
+def done(text, status=0, **more):
+    """A run that has ended: the box gone, the focus on the status line."""
+    return at(text, f"Fine: stato {status}", "stato", box=False, **more)
+
+
+def cannot(notice):
+    """A page that cannot run: it says why, and offers no box to type in."""
+    return {"notices": [notice], "box": False}
+
+
+def wrong(times, line=NOT_NUMBER):
+    """What so many wrong answers to the count give."""
+    return shown((line + D) * times)
+
+
+LONG = " ".join(["x"] * 500)
+PHONE_LINES = [" ".join(["11"] * 30), " ".join(["99999999999"] * 8), "9" * 60]
+PASTED = "x\n" * 100000 + "1 5\n"
+
+# name, how the page is opened, steps, then what each report (the page as
+# loaded, then each "look") must show. The page is the folder as built
+# unless "page" names a copy: "no-program" without vettore.js, "alone" the
+# index.html alone, "no-wasm" with WebAssembly removed before any script
+# runs, "http" the folder served over HTTP. "phone" opens it on a phone
+# (or in the narrowest window); "only" names the one engine that can play
+# the row; "quiet": False where the console is bound to show an error.
+SCENARIOS = [
+    ("the page as it loads, and a dialogue with a wrong count, then a new run", {},
+     [*typed("12"), *typed("3 4 0"), *typed("8 15"), *ENDED,
+      {"click": "#nuova"}, {"wait": START}, LOOK, *typed("1 7"), *ENDED],
+     [at(START, label=ASKS_D, box=True, notices=[], announced=START),
+      done(shown(D, "12\n", BAD_COUNT, D, "3 4 0\n", E, E, BAD_ELEMENT, E, "8 15\n", E,
+                 "4 8 15 "),
+           announced=shown(D, BAD_COUNT, D, E, E, BAD_ELEMENT, E, E, "4 8 15 ")),
+      at(START, label=ASKS_D, box=True,
+         announced=shown(D, BAD_COUNT, D, E, E, BAD_ELEMENT, E, E, "4 8 15 ", D)),
+      done(shown(D, "1 7\n", E, "7 "))]),
+    ("several answers on one line answer the questions in turn", {},
+     [*typed("3 4"), {"wait": shown(E, E)}, LOOK, *typed("5 6"), *ENDED],
+     [at(START),
+      at(shown(D, "3 4\n", E, E), label=ASKS_E),
+      done(shown(D, "3 4\n", E, E, "5 6\n", E, "4 5 6 "))]),
+    ("Ctrl+D at an element ends the input", {},
+     [*typed("2 5"), {"wait": shown(E, E)}, {"press": "Control+d"}, *ENDED],
+     [at(START), done(shown(D, "2 5\n", E, E, END), 1)]),
+    ("a line longer than a read takes reaches the program whole, before the next", {},
+     [*filled(" " * 2100 + "2"), *typed("7"), *typed("9"), *ENDED],
+     [at(START), done(shown(D, " " * 2100, "2\n", E, "7\n", E, "9\n", "7 9 "))]),
+    ("600 wrong answers and 1 5 on one line are all answered", {},
+     [*filled(" ".join(["x"] * 600 + ["1", "5"])), *ENDED],
+     [at(START), done(shown(D, " ".join(["x"] * 600 + ["1", "5"]), "\n",
+                            wrong(600), E, "5 "))]),
+    ("a count of 1,023 zeros and a 3 is a count of 3", {},
+     [*filled("0" * 1023 + "3"), {"wait": shown(E)}, LOOK, *typed("1 2 3"), *ENDED],
+     [at(START), at(shown(D, "0" * 1023, "3\n", E), label=ASKS_E),
+      done(shown(D, "0" * 1023, "3\n", E, "1 2 3\n", E, E, "1 2 3 "))]),
+    ("the answers go as UTF-8: a byte-order mark before the first is skipped", {},
+     [*filled("\ufeff2 4 \u00e8 6"), *ENDED],
+     [at(START), done(shown(D, "\ufeff2 4 \u00e8 6\n", E, E, NOT_NUMBER, E, "4 6 "))]),
+    ("a paste of several lines sends each as typed, and leaves the last one in the box", {},
+     [{"paste": "3\n4\n8\n1"}, {"wait": shown(E)}, LOOK, *typed("5"), *ENDED],
+     [at(START),
+      at(shown(D, "3\n", E, "4\n", E, "8\n", E), label=ASKS_E, typed="1"),
+      done(shown(D, "3\n", E, "4\n", E, "8\n", E, "15\n", "4 8 15 "))]),
+    ("an Enter after the last answer leaves the result, and Ctrl+D stays in the page", {},
+     [*typed("1 5"), {"ended": True}, {"press": "Enter"}, {"press": "Enter"}, LOOK,
+      {"press": "Tab"}, {"press": "Control+d"}, LOOK,
+      {"press": "Enter"}, {"wait": START}, LOOK],
+     [at(START),
+      done(shown(D, "1 5\n", E, "5 ")),
+      at(shown(D, "1 5\n", E, "5 "), "Fine: stato 0", "nuova"),
+      at(START)]),
+    ("the buttons, on a phone: each a touch target, one ends the input, one starts again",
+     {"phone": True},
+     [*typed("2 5"), {"wait": shown(E, E)}, LOOK, {"tap": "#chiudi"}, *ENDED, {"tap": "#nuova"},
+      {"wait": START},
+      LOOK],
+     [at(START, buttons=BUTTONS),
+      at(shown(D, "2 5\n", E, E), buttons=BUTTONS),
+      done(shown(D, "2 5\n", E, E, END), 1, buttons=BUTTONS[1:]),
+      at(START, buttons=BUTTONS)]),
+    ("the buttons, from the keyboard: the box, then Chiudi l'input", {},
+     [*typed("3"), {"type": "4"}, {"press": "Tab"}, LOOK, {"press": " "}, *ENDED],
+     [at(START),
+      at(shown(D, "3\n", E), "", "chiudi"),
+      done(shown(D, "3\n", E, "4", E, END), 1)]),
+    ("on a phone, no number or word is split across lines", {"phone": True},
+     [*filled(PHONE_LINES[0]), *filled(PHONE_LINES[1]), *filled(PHONE_LINES[2]),
+      {"frame": True}, LOOK, *typed("1 5"), *ENDED],
+     [at(START, split=[], wider=False),
+      at(shown(D, PHONE_LINES[0], "\n", wrong(30, BAD_COUNT), PHONE_LINES[1], "\n",
+               wrong(8, BAD_COUNT), PHONE_LINES[2], "\n", BAD_COUNT, D),
+         split=[], wider=False),
+      done(shown(D, PHONE_LINES[0], "\n", wrong(30, BAD_COUNT), PHONE_LINES[1], "\n",
+                 wrong(8, BAD_COUNT), PHONE_LINES[2], "\n", BAD_COUNT, D,
+                 "1 5\n", E, "5 "), split=[], wider=False)]),
+    ("a click on the transcript gives the box the focus back, and text can still be chosen",
+     {},
+     [*typed("12"), {"press": "Tab"}, {"click": "#uscita > div"}, LOOK,
+      {"drag": "#uscita > div"}, LOOK],
+     [at(START),
+      at(shown(D, "12\n", BAD_COUNT, D), selected=""),
+      {"chosen": shown(D, "12")}]),
+    ("without vettore.js, the page says to extract the whole folder",
+     {"page": "no-program", "quiet": False}, [], [cannot(MANCA)]),
+    ("index.html alone, as opened from inside the zip, says to extract the whole folder",
+     {"page": "alone", "quiet": False}, [], [cannot(MANCA)]),
+    ("without WebAssembly, the page asks for a current browser", {"page": "no-wasm"}, [],
+     [cannot(VECCHIO)]),
+    ("with JavaScript off, the page asks for it", {"javascript": False, "only": "chromium"},
+     [], [cannot(NOSCRIPT)]),
+    ("served over HTTP, the page asks for its own three files alone", {"page": "http"},
+     [*typed("1 5"), *ENDED], [at(START), done(shown(D, "1 5\n", E, "5 "))]),
+    ("100,000 wrong answers in one paste are all answered",
+     {},
+     [{"paste": PASTED, "within": 60000}, {"ended": True, "within": 60000}, LOOK],
+     [at(START), done(shown(D, shown("x\n", NOT_NUMBER, D) * 100000, "1 5\n", E, "5 "))]),
+]
+LONG_DIALOGUE = "a long dialogue: 20 lines of 500 wrong answers each, then 1 5"
+SCENARIOS.append(
+    (LONG_DIALOGUE, {},
+     [{"mark": True}, *[s for _ in range(20) for s in [*filled(LONG), {"frame": True},
+                                                        {"mark": True}]],
+      *typed("1 5"), *ENDED],
+     [at(START), done(shown(D, shown(LONG, "\n", wrong(500)) * 20, "1 5\n", E, "5 "))]))
+
+TIMING = "the time of a long dialogue grows with its length alone"
+# The long dialogue ends within this, on a machine shared with other work;
+# and, on the straight line that fits the time of each of its lines, the
+# last line takes at most so many times the first. A page that lays out
+# the whole transcript once a frame makes it five times or more; one that
+# does so at each write misses the bound by far.
+TIME_BOUND = 10.0
+RATIO_BOUND = 2.5
+QUIET = "no error reaches the browser's console, on any run"
+OUTSIDE = "the page asks for nothing outside its folder"
 
 PAGE = Need(lambda opts: None if opts.page else
             "the page: needs --page, the folder of a web build's page")
 PUPPETEER = Need(lambda opts: None if os.path.isdir(MODULES) else
                  "the page: needs puppeteer-core, which `npm ci --prefix tests/web` installs")
-BROWSER = Need(lambda opts: None if (os.environ.get("VETTORE_FIREFOX") or
-                                     os.environ.get("VETTORE_CHROMIUM") or
-                                     shutil.which("chromium")) else
-               "the page: needs Debian's chromium (or VETTORE_CHROMIUM, or VETTORE_FIREFOX)")
-OUTSIDE = "the page asks for nothing outside its folder"
+
+
+def engine():
+    """(name, path) of the engine this run drives, or (None, why not)."""
+    firefox, webkit = os.environ.get("VETTORE_FIREFOX"), os.environ.get("VETTORE_WEBKIT")
+    if firefox and webkit:
+        return None, "the page: VETTORE_FIREFOX and VETTORE_WEBKIT name two engines; one a run"
+    if webkit:
+        if not shutil.which("Xvfb"):
+            return None, "the page in WebKit: needs Xvfb (Debian's xvfb)"
+        return "webkit", webkit
+    if firefox:
+        return "firefox", firefox
+    chromium = os.environ.get("VETTORE_CHROMIUM") or shutil.which("chromium")
+    if not chromium:
+        return None, "the page: needs Debian's chromium (or VETTORE_CHROMIUM, VETTORE_FIREFOX, " \
+                     "VETTORE_WEBKIT)"
+    return "chromium", chromium
 
 
 def group_browser(cmd, opts, checks):
-    names = [f"in the browser: {name}" for name, _, _ in SCENARIOS] + [OUTSIDE]
-    why = checks.unmet([PAGE, tool("node", "to drive the browser"), PUPPETEER, BROWSER])
+    kind, where = engine()
+    names = [f"in the browser: {name}" for name, *_ in SCENARIOS]
+    extra = [TIMING, QUIET, OUTSIDE]
+    why = checks.unmet([PAGE, tool("node", "to drive the browser"), PUPPETEER]) or \
+        (None if kind else where)
     if why:
-        for name in names:
+        for name in names + extra:
             checks.skip(name, why)
         return
-    # The scenarios chosen, all of them for the requests alone.
-    chosen = [sc for sc, name in zip(SCENARIOS, names) if checks.wanted(name)]
-    if chosen or checks.wanted(OUTSIDE):
-        drive(opts, checks, chosen or SCENARIOS)
+    chosen = []
+    for sc, name in zip(SCENARIOS, names):
+        how = sc[1]
+        if not checks.wanted(name) and not (checks.wanted(TIMING) and sc[0] == LONG_DIALOGUE):
+            continue
+        if how.get("only", kind) != kind:
+            checks.skip(name, f"only {how['only']} can play this here")
+        elif how.get("page") == "http" and checks.unmet([LOOPBACK]):
+            checks.skip(name, checks.unmet([LOOPBACK]))
+        else:
+            chosen.append((sc, name))
+    # The requests and the console are those of every scenario: all of
+    # them, when those two are asked for alone.
+    if not chosen and (checks.wanted(QUIET) or checks.wanted(OUTSIDE)):
+        chosen = [(sc, name) for sc, name in zip(SCENARIOS, names)
+                  if sc[1].get("only", kind) == kind and
+                  (sc[1].get("page") != "http" or not checks.unmet([LOOPBACK]))]
+    if chosen:
+        with tempfile.TemporaryDirectory(prefix="vettore-page-") as tmp:
+            drive(kind, where, opts, checks, chosen, tmp)
 
 
-def drive(opts, checks, chosen):
-    """Drives the chosen scenarios in one browser, and gives each its line."""
-    folder = os.path.abspath(opts.page)
-    steps = [s for _, s, _ in chosen]
-    started = time.monotonic()
-    res = run(["node", DRIVER, folder, json.dumps(steps)], None, 1 << 20, timeout=180)
+def copies(folder, tmp):
+    """The copies of the page that the scenarios open, each with the
+    recorder at the head of its index.html: {variant: folder}."""
+    with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    with open(RECORDER, encoding="utf-8") as f:
+        recorder = f.read()
+    head = page.lower().find("<head>")
+    if head < 0:
+        raise ValueError("index.html has no <head>")
+    head += len("<head>")
+    made = {}
+    for variant, files, first in [("page", ASKED, ""), ("no-program", ASKED[:2], ""),
+                                  ("alone", ASKED[:1], ""),
+                                  ("no-wasm", ASKED, "delete window.WebAssembly;\n")]:
+        dest = made[variant] = os.path.join(tmp, variant)
+        os.mkdir(dest)
+        for name in files[1:]:
+            shutil.copyfile(os.path.join(folder, name), os.path.join(dest, name))
+        with open(os.path.join(dest, "index.html"), "w", encoding="utf-8") as f:
+            f.write(f"{page[:head]}\n<script>\n{recorder}{first}</script>{page[head:]}")
+    return made
+
+
+class Served:
+    """The folder over HTTP on the loopback network, each path asked kept."""
+
+    def __init__(self, folder):
+        asked = self.asked = []
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *a, **kw):
+                super().__init__(*a, directory=folder, **kw)
+
+            def do_GET(self):
+                asked.append(self.path)
+                super().do_GET()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(5)
+
+
+def drive(kind, where, opts, checks, chosen, tmp):
+    """Plays the chosen scenarios in one browser, and gives each its line."""
+    made = copies(os.path.abspath(opts.page), tmp)
+    with Served(made["page"]) as served:
+        job = []
+        for (name, how, steps, _), _ in chosen:
+            variant = how.get("page", "page")
+            url = served.base + "index.html" if variant == "http" else \
+                "file://" + os.path.join(made[variant], "index.html")
+            job.append({"url": url, "phone": how.get("phone", False),
+                        "javascript": how.get("javascript", True), "steps": steps})
+        started = time.monotonic()
+        # The browsers' profiles go into the private folder too, which goes
+        # however the driver ends.
+        res = run(["node", DRIVER, kind, where], json.dumps({"scenarios": job}).encode(),
+                  16 << 20, timeout=480, env={**os.environ, "TMPDIR": tmp})
+        asked = list(served.asked)
+    problems = []
     if res.problem or res.returncode != 0:
-        checks.check("the browser drove the page", [
-            res.problem or f"exit status {res.returncode}",
-            res.stderr[-1500:].decode(errors="replace")])
+        problems = [f"the browser did not drive the page: {res.problem or res.returncode}",
+                    *res.stderr[-3000:].decode(errors="replace").splitlines()]
+    else:
+        try:
+            got = json.loads(res.stdout)
+        except ValueError as e:
+            problems = [f"the browser gave no report: {e}: {res.stdout[:300]!r}"]
+    if problems:
+        # Each check that was to be made fails: the first with the whole
+        # reason.
+        for k, name in enumerate([name for _, name in chosen] + [TIMING, QUIET, OUTSIDE]):
+            checks.check(name, problems if k == 0 else problems[:1])
         return
-    try:
-        got = json.loads(res.stdout)
-    except ValueError as e:
-        checks.check("the browser drove the page", [f"no report: {e}: {res.stdout[:300]!r}"])
-        return
-    for (name, _, wanted), reports in zip(chosen, got["reports"]):
-        problems = []
-        for k, want in enumerate(wanted):
-            if k >= len(reports):
-                problems.append(f"report {k + 1}: none; the page stopped after "
-                                f"{len(reports)}: {reports[-1] if reports else None!r}")
-                break
-            r = reports[k]
-            have = (r["text"], r["status"], r["focus"])
-            if r["timedOut"]:
-                problems.append(f"report {k + 1}: a step waited in vain")
-            if have != want:
-                problems.append(f"report {k + 1}: the page shows {have!r}")
-                problems.append(f"          wanted          {want!r}")
-        checks.check(f"in the browser: {name}", problems)
-    outside = [u for u in got["requests"] if not within(u, folder)]
-    checks.check(OUTSIDE, [f"it asked for {u[:200]}" for u in outside],
-                 [f"{len(got['requests'])} requests; "
+    engine_name = f"{got['engine']} ({got['version']})"
+    errors, outside, requests = [], [], 0
+    for ((name, how, _, wanted), check_name), result in zip(chosen, got["results"]):
+        problems = compare(wanted, result)
+        if how.get("page") == "http":
+            strays = sorted(set(asked) - {"/" + f for f in ASKED})
+            problems += [f"over HTTP it asked for {p}" for p in strays]
+        if name == LONG_DIALOGUE and checks.wanted(TIMING):
+            checks.check(TIMING, *timing(result))
+        if checks.wanted(check_name):
+            checks.check(check_name, problems)
+        reports = result["reports"]
+        if how.get("quiet", True) and how.get("javascript", True):
+            seen = result["errors"] + (reports[-1].get("errors") or [] if reports else [])
+            errors += [f"{name}: {e}" for e in seen]
+        base = served.base if how.get("page") == "http" else made[how.get("page", "page")]
+        requests += len(result["requests"])
+        outside += [u for u in result["requests"] if not inside(u, base)]
+    checks.check(QUIET, errors[:20], [f"in {engine_name}"])
+    checks.check(OUTSIDE, [f"it asked for {u[:200]}" for u in outside[:20]],
+                 [f"in {engine_name}: {requests} requests; "
                   f"{time.monotonic() - started:.1f} s in all"])
 
 
-def within(url, folder):
-    """Whether url is a file of folder, or data the page itself holds."""
+def compare(wanted, result):
+    """What the reports of a scenario show that they should not."""
+    reports, problems = result["reports"], []
+    if result.get("late"):
+        problems.append(f"a step waited in vain: {result['late']}")
+    for k, want in enumerate(wanted):
+        if k >= len(reports):
+            problems.append(f"report {k + 1}: none; the page stopped after "
+                            f"{len(reports)}: {brief(reports[-1]) if reports else None}")
+            break
+        r = reports[k]
+        for key, value in want.items():
+            have = r.get(key)
+            if key == "text" and have is None and r.get("sha256") is not None:
+                # Too long to carry whole: its length and its digest.
+                have = (r["length"], r["sha256"])
+                value = (len(value), hashlib.sha256(value.encode()).hexdigest())
+            elif key == "buttons":
+                have = [b["text"] for b in r["buttons"] or []]
+                small = [b for b in r["buttons"] or [] if b["height"] < 44 or b["width"] < 44]
+                problems += [f"report {k + 1}: the button {b['text']!r} is {b['width']} by "
+                             f"{b['height']} px, less than 44" for b in small]
+            elif key == "chosen":
+                have, value = r.get("selected"), f"a start of {value!r}, and no focus on the box"
+                if have and shown(want["chosen"]).startswith(have.strip()) and \
+                        r.get("focus") != "riga":
+                    continue
+            if have != value:
+                problems.append(f"report {k + 1}: {key} is {excerpt(have)}")
+                problems.append(f"          wanted {excerpt(value)}")
+        if r.get("ctrlD"):
+            problems.append(f"report {k + 1}: {r['ctrlD']} Ctrl+D reached the browser")
+    return problems
+
+
+def excerpt(value):
+    s = repr(value)
+    return s if len(s) <= 600 else f"{s[:300]} ... {s[-300:]} ({len(s)} characters)"
+
+
+def brief(report):
+    return {k: report.get(k) for k in ("text", "status", "focus", "late")}
+
+
+def timing(result):
+    """The long dialogue's times: in all, and of its first and last lines."""
+    marks = result["marks"]
+    if len(marks) < 21:
+        return [f"the dialogue stopped after {max(len(marks) - 1, 0)} lines of 20"], []
+    lines = [b - a for a, b in zip(marks, marks[1:])]
+    # The least-squares line through (k, time of line k): one slow line
+    # moves it little.
+    n = len(lines)
+    mean_k, mean_t = (n + 1) / 2, sum(lines) / n
+    slope = sum((k - mean_k) * (t - mean_t) for k, t in enumerate(lines, 1)) / \
+        sum((k - mean_k) ** 2 for k in range(1, n + 1))
+    first, last = mean_t + slope * (1 - mean_k), mean_t + slope * (n - mean_k)
+    total = (marks[-1] - marks[0]) / 1000
+    problems = []
+    if total > TIME_BOUND:
+        problems.append(f"the 20 lines took {total:.1f} s, more than {TIME_BOUND:.0f} s")
+    if last > RATIO_BOUND * max(first, 5):
+        problems.append(f"the last line took {last:.0f} ms, {last / max(first, 5):.1f} times "
+                        f"the first's {first:.0f} ms, by the line that fits them all")
+    return problems, [f"20 lines in {total:.2f} s; by the line that fits them, the first "
+                      f"{first:.0f} ms, the last {last:.0f} ms"]
+
+
+def inside(url, base):
+    """Whether url is a file of the folder base (or of the server at base),
+    or data the page itself holds."""
     if url.startswith("data:"):
         return True
+    if base.startswith("http"):
+        return url.startswith(base)
     parsed = urlparse(url)
     if parsed.scheme != "file":
         return False
     path = os.path.realpath(unquote(parsed.path))
-    return path == folder or path.startswith(os.path.realpath(folder) + os.sep)
-
+    folder = os.path.realpath(base)
+    return path == folder or path.startswith(folder + os.sep)

@@ -1,16 +1,22 @@
 // Standard input, output and error of vettore built for the page, given to
 // the program by the page (pagina.js) as Module.leggi and Module.scrivi.
-// A browser never blocks: a read of standard input that finds nothing typed
-// yet suspends the program (Asyncify) until the user sends a line or ends
-// the input, and then goes on where it stopped. What the program writes
-// goes to the page at once, byte for byte, as a console shows it.
+// A browser never blocks: a read of standard input asks the page for as
+// many bytes as the program's buffers hold, with Module.leggi(room, give);
+// the page calls give(bytes), at once when it has bytes waiting or later
+// when the user sends some, with at most room bytes, or none for the end of
+// input. Until then the program is suspended (Asyncify), and it goes on
+// where it stopped. The page takes the bytes it gives out of its own queue
+// before it calls give, so that the program, which runs on inside give until
+// its next wait, finds the rest of the queue already in place. What the
+// program writes goes to the page at once, byte for byte.
 mergeInto(LibraryManager.library, {
   fd_read__deps: ['$Asyncify'],
   fd_read: function (fd, iov, iovcnt, pnum) {
     if (fd !== 0) return 8; // EBADF: the program reads its standard input only
+    var room = 0;
+    for (var k = 0; k < iovcnt; k++) room += HEAPU32[(iov + k * 8 + 4) >> 2];
     var result = Asyncify.handleSleep(function (wakeUp) {
-      Module['leggi'](function (bytes) {
-        // As many of the bytes as the buffers take; leggi keeps the rest.
+      Module['leggi'](room, function (bytes) {
         var n = 0;
         for (var k = 0; k < iovcnt && n < bytes.length; k++) {
           var at = HEAPU32[(iov + k * 8) >> 2];
@@ -21,20 +27,26 @@ mergeInto(LibraryManager.library, {
         }
         HEAPU32[pnum >> 2] = n;
         wakeUp(0);
-        return n;
       });
     });
     // The program now waits, and main will return, once, when the last of
     // its waits is over: then the run ends with main's result as its exit
-    // status, as it does when main returns without a wait.
+    // status, as it does when main returns without a wait. A program that
+    // ends itself with exit() while it runs on after a wait has already
+    // ended the run, and its exit comes back here as the failure that
+    // unwound it: no fault, and nothing more to do.
     if (Asyncify.currData && !Asyncify.asyncPromiseHandlers) {
-      Asyncify.whenDone().then(function (status) {
-        try {
-          exit(status);
-        } catch (e) {
+      Asyncify.whenDone().then(
+        function (status) {
+          try {
+            exit(status);
+          } catch (e) {
+            if (!(e instanceof ExitStatus)) throw e;
+          }
+        },
+        function (e) {
           if (!(e instanceof ExitStatus)) throw e;
-        }
-      });
+        });
     }
     return result;
   },

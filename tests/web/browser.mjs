@@ -1,139 +1,662 @@
-// Drives the vettore page in a real browser, as a user would: opens its
-// index.html straight from its folder (file://), types each scenario's keys
-// into the page, and reports what the page then shows. It judges nothing:
-// tests/run.py's browser group compares what it reports with the bytes the
-// dialogue must give.
+// Drives the vettore page in a real browser, as a user would, and reports
+// what the page then shows. It judges nothing: tests/browser.py holds the
+// scenarios and compares what this reports with what the dialogue must
+// give.
 //
-//   node tests/web/browser.mjs PAGE_FOLDER SCENARIOS_JSON
+//   node tests/web/browser.mjs ENGINE PATH < JOB_JSON
 //
-// SCENARIOS_JSON is a list of scenarios, each a list of steps, each one of
-//   {"type": TEXT}          keys typed into the page's input
-//   {"press": KEY}          a key, as puppeteer names it ("Enter", "Control+d")
-//   {"wait": TEXT}          until the dialogue shown ends with TEXT
-//   {"ended": true}         until the page says the run has ended
-//   {"click": "nuova"}      the button that starts a new run
-//   {"look": true}          a report of the page now
-// Each scenario starts from a page newly opened. A report holds the
-// dialogue the page shows (its text), the status line, the id of the
-// element that has the keyboard focus, and whether a step timed out. The
-// output is one JSON object: the reports of each scenario, and every
-// address the page asked for. The browser is Debian's chromium, found on
-// PATH or given by VETTORE_CHROMIUM, or Firefox where VETTORE_FIREFOX names
-// it; it runs headless, with a user folder of its own that is removed
-// afterwards, and is ended on every path.
+// ENGINE is chromium or firefox, driven by puppeteer-core (Firefox through
+// WebDriver BiDi), or webkit, driven through the W3C WebDriver of WebKitGTK
+// (Debian's webkit2gtk-driver) by the small client below, in a display of
+// Xvfb's; PATH is the browser, or for webkit the WebKitWebDriver. Every
+// program started here is a child of this one, in its process group, and
+// is ended on every path: a harness that ends the group ends them all.
+//
+// JOB_JSON is {"scenarios": [...]}, each scenario
+//   {"url": URL, "phone": BOOL, "javascript": BOOL, "steps": [STEP, ...]}
+// opened in a page of its own (a narrow one for a phone: a touch screen 320
+// pixels wide where the engine can emulate one, the narrowest window
+// otherwise), each STEP one of
+//   {"type": TEXT}       keys typed, "\n" as Enter
+//   {"press": KEYS}      one key, with the modifiers held: "Enter", "Control+d"
+//   {"fill": TEXT}       the answer box holds TEXT, set at once (long lines)
+//   {"paste": TEXT}      TEXT copied with Ctrl+C from elsewhere, pasted with Ctrl+V
+//   {"click": CSS}       a click of the mouse in the middle of the element
+//   {"tap": CSS}         a tap, where the page has a touch screen; a click otherwise
+//   {"drag": CSS}        the mouse drawn across the element's first line
+//   {"wait": TEXT}       until the transcript ends with TEXT
+//   {"ended": true}      until the page says that the run has ended
+//   {"frame": true}      until the page has shown its next frame
+//   {"mark": true}       the time now, in the scenario's marks
+//   {"look": true}       a report of the page now
+// any of them with "within": MS, the deadline of the step (10 s unless
+// given). A step that misses its deadline ends its scenario with a report
+// that says so, and the browser is started anew for the next one.
+//
+// The output is one JSON object: the engine's name and version, and for
+// each scenario its reports, its marks, the addresses it asked for and the
+// errors its console showed. A report holds the transcript (its text, when
+// not too long to carry, and its length and SHA-256 always), the status
+// line, the id of the element with the focus, the answer box's accessible
+// name and whether it is there to type in, what the live regions other
+// than the status have announced, the notices shown, the text selected,
+// the words of the transcript that a line break splits though they would
+// fit on a line, whether the page is wider than its window, the size of
+// each button shown, and how many Ctrl+D reached the browser.
 
+import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import {
+  Browser as Kind,
+  CDP_WEBSOCKET_ENDPOINT_REGEX,
+  WEBDRIVER_BIDI_WEBSOCKET_ENDPOINT_REGEX,
+  createProfile,
+  launch,
+} from '@puppeteer/browsers';
 import puppeteer from 'puppeteer-core';
 
 const STEP_MS = 10000;
+const START_MS = 30000;
+const TEXT_CARRIED = 100000;
+const PHONE = { width: 320, height: 640 };
+const LATES = 3;
 
-function chromium() {
-  if (process.env.VETTORE_CHROMIUM) return process.env.VETTORE_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {
-        // not here
-      }
+class Late extends Error {}
+
+function within(promise, ms, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Late(`${what}: no end within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Every program started here, by its pid: each is ended with all it
+// started in turn, whatever way this one ends.
+const started = new Set();
+
+function descendants(pid) {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(name)) continue;
+    try {
+      // The parent is the second field after the command, which is in
+      // parentheses and may hold blanks.
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(name));
+    } catch {
+      // gone already
     }
   }
-  throw new Error('no chromium on PATH; set VETTORE_CHROMIUM');
+  const all = [];
+  for (let todo = [pid]; todo.length;) {
+    const p = todo.pop();
+    all.push(p);
+    todo.push(...(children.get(p) || []));
+  }
+  return all;
 }
 
-// A key, with the modifiers held before it: "Control+d".
-async function press(page, keys) {
-  const parts = keys.split('+');
-  const key = parts.pop();
-  for (const m of parts) await page.keyboard.down(m);
-  await page.keyboard.press(key);
-  for (const m of parts.reverse()) await page.keyboard.up(m);
-}
-
-async function report(page, timedOut) {
-  return await page.evaluate((late) => ({
-    text: document.getElementById('uscita').textContent,
-    status: document.getElementById('stato').textContent,
-    focus: document.activeElement ? document.activeElement.id : null,
-    timedOut: late,
-  }), timedOut);
-}
-
-async function scenario(browser, url, steps, requests) {
-  const page = await browser.newPage();
-  // A data: address is data the page holds, however long: its start will do.
-  page.on('request', (r) => requests.push(r.url().slice(0, 200)));
-  const reports = [];
+function endTree(pid) {
+  if (!pid) return;
+  let tree = [pid];
   try {
-    await page.goto(url, { waitUntil: 'load' });
-    await page.waitForFunction(
-      () => document.getElementById('uscita').textContent.length > 0,
-      { timeout: STEP_MS });
-    reports.push(await report(page, false));
-    for (const step of steps) {
-      let late = false;
-      try {
-        if (step.type !== undefined) await page.keyboard.type(step.type);
-        else if (step.press !== undefined) await press(page, step.press);
-        else if (step.click !== undefined) await page.click('#' + step.click);
-        else if (step.wait !== undefined) {
-          await page.waitForFunction(
-            (t) => document.getElementById('uscita').textContent.endsWith(t),
-            { timeout: STEP_MS }, step.wait);
-        } else if (step.ended) {
-          await page.waitForFunction(
-            () => document.getElementById('stato').textContent !== '',
-            { timeout: STEP_MS });
-        }
-      } catch (e) {
-        if (e.name !== 'TimeoutError') throw e;
-        late = true;
-      }
-      if (step.look || late) reports.push(await report(page, late));
-      if (late) break;
-    }
-  } finally {
-    await page.close();
+    tree = descendants(pid);
+  } catch {
+    // no /proc: the program alone
   }
-  return reports;
+  for (const p of tree) {
+    try {
+      process.kill(p, 'SIGKILL');
+    } catch {
+      // gone already
+    }
+  }
+  started.delete(pid);
+}
+
+process.on('exit', () => {
+  for (const pid of [...started]) endTree(pid);
+});
+
+async function ended(child, ms = 10000) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  await within(new Promise((resolve) => child.once('exit', resolve)), ms, 'a program ending')
+    .catch(() => {});
+}
+
+function removeFolder(folder) {
+  try {
+    fs.rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch (e) {
+    console.error(`browser.mjs: ${folder} not removed: ${e.message}`);
+  }
+}
+
+// --- What the page is asked, in the page. Each is a function that the
+// engine runs in the page with its arguments, and whose result it returns.
+
+function lookInPage(carried) {
+  const $ = (id) => document.getElementById(id);
+  const shownAt = (el) => !!el && el.getClientRects().length > 0;
+  const uscita = $('uscita');
+  const riga = $('riga');
+  const text = uscita ? uscita.textContent : null;
+  // The words of the transcript that fit on a line and yet are split.
+  const split = [];
+  if (uscita && text.length <= carried) {
+    // The width of a line: that of the block the transcript is in.
+    let block = uscita;
+    while (block.parentElement && getComputedStyle(block).display.startsWith('inline'))
+      block = block.parentElement;
+    const width = block.clientWidth;
+    const walk = document.createTreeWalker(uscita, NodeFilter.SHOW_TEXT);
+    const range = document.createRange();
+    for (let node = walk.nextNode(); node && split.length < 10; node = walk.nextNode()) {
+      for (const m of node.data.matchAll(/\S+/g)) {
+        range.setStart(node, m.index);
+        range.setEnd(node, m.index + m[0].length);
+        const rects = [...range.getClientRects()].filter((r) => r.width > 0);
+        const tops = new Set(rects.map((r) => Math.round(r.top)));
+        const wide = rects.reduce((sum, r) => sum + r.width, 0);
+        if (tops.size > 1 && wide <= width) split.push(m[0]);
+      }
+    }
+  }
+  const prova = window.__prova || {};
+  const root = document.documentElement;
+  return {
+    text: text !== null && text.length <= carried ? text : null,
+    length: text === null ? null : text.length,
+    status: $('stato') ? $('stato').textContent : null,
+    focus: document.activeElement
+      ? document.activeElement.id || document.activeElement.localName : null,
+    label: riga ? riga.getAttribute('aria-label') : null,
+    box: shownAt(riga) && !riga.disabled,
+    announced: prova.announced === undefined ? null : prova.announced,
+    notices: [...document.querySelectorAll('.avviso')].filter(shownAt)
+      .map((el) => el.textContent.replace(/\s+/g, ' ').trim()),
+    selected: String(window.getSelection()),
+    split,
+    wider: root.scrollWidth > root.clientWidth,
+    buttons: [...document.querySelectorAll('button')].filter(shownAt).map((b) => {
+      const r = b.getBoundingClientRect();
+      return { text: b.textContent, width: Math.round(r.width), height: Math.round(r.height) };
+    }),
+    ctrlD: prova.ctrlD === undefined ? null : prova.ctrlD.filter((prevented) => !prevented).length,
+    typed: riga ? riga.value : null,
+    errors: prova.errors === undefined ? null : prova.errors,
+  };
+}
+
+function transcriptInPage() {
+  const uscita = document.getElementById('uscita');
+  return uscita ? uscita.textContent : null;
+}
+
+function statusInPage() {
+  const stato = document.getElementById('stato');
+  return stato ? stato.textContent : '';
+}
+
+function framesInPage() {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() =>
+    resolve(true))));
+}
+
+// The middle of the element, and the start and end of its first line, in
+// the window, once it is in view.
+function whereInPage(css) {
+  const el = document.querySelector(css);
+  if (!el) return null;
+  el.scrollIntoView({ block: 'center' });
+  const r = el.getBoundingClientRect();
+  const first = el.getClientRects()[0] || r;
+  const range = document.createRange();
+  range.selectNodeContents(el);
+  const line = range.getClientRects()[0] || first;
+  return {
+    x: r.left + r.width / 2, y: r.top + r.height / 2,
+    from: { x: line.left + 1, y: line.top + line.height / 2 },
+    to: { x: line.right - 1, y: line.top + line.height / 2 },
+  };
+}
+
+// A text to copy, selected in a box of its own that takes the focus; the
+// element that had the focus is remembered, to have it back for the paste.
+function copyFromInPage(text) {
+  const back = document.activeElement;
+  const t = document.createElement('textarea');
+  t.id = 'appunti-di-prova';
+  t.value = text;
+  document.body.appendChild(t);
+  t.focus();
+  t.select();
+  window.__indietro = back;
+}
+
+function copiedInPage() {
+  document.getElementById('appunti-di-prova').remove();
+  if (window.__indietro) window.__indietro.focus();
+}
+
+function fillInPage(text) {
+  document.getElementById('riga').value = text;
+}
+
+function requestsInPage() {
+  return performance.getEntriesByType('resource').map((e) => e.name)
+    .concat(performance.getEntriesByType('navigation').map((e) => e.name));
+}
+
+// --- The engines. Each gives the same few acts on a page: open it, run a
+// function in it, keys, the mouse and touch; the scenarios are played on
+// top of them alike.
+
+function chromium(executablePath) {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  // Chromium will not start as root with its sandbox; a user needs no flag.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteerEngine('Chromium', executablePath, async (profile) => ({
+    args: [...puppeteer.defaultArgs({ headless: true, args, userDataDir: profile }),
+      '--remote-debugging-port=0'],
+    endpoint: CDP_WEBSOCKET_ENDPOINT_REGEX, suffix: '', protocol: 'cdp',
+  }));
+}
+
+function firefox(executablePath) {
+  return puppeteerEngine('Firefox', executablePath, async (profile) => {
+    // The preferences puppeteer gives a Firefox it drives: no updates, no
+    // first-run pages, and one content process, which its input needs.
+    await createProfile(Kind.FIREFOX, {
+      path: profile,
+      preferences: { 'fission.webContentIsolationStrategy': 0 },
+    });
+    return {
+      args: ['--headless', '--profile', profile, '--remote-debugging-port=0', 'about:blank'],
+      endpoint: WEBDRIVER_BIDI_WEBSOCKET_ENDPOINT_REGEX, suffix: '/session',
+      protocol: 'webDriverBiDi',
+    };
+  });
+}
+
+// A browser that puppeteer drives, started here rather than by puppeteer,
+// which would start it in a process group of its own, out of the reach of
+// a harness that ends this one's.
+function puppeteerEngine(name, executablePath, how) {
+  let proc = null;
+  let browser = null;
+  let profile = null;
+  let page = null;
+  let requests = [];
+  let errors = [];
+  return {
+    name,
+    async start() {
+      profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vettore-browser-'));
+      const { args, endpoint, suffix, protocol } = await how(profile);
+      proc = launch({
+        executablePath, args, detached: false,
+        handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false,
+      });
+      started.add(proc.nodeProcess.pid);
+      const ws = await proc.waitForLineOutput(endpoint, START_MS);
+      browser = await within(puppeteer.connect({ browserWSEndpoint: ws + suffix, protocol }),
+        START_MS, 'connecting to the browser');
+      return await browser.version();
+    },
+    async stop() {
+      if (browser) await within(browser.close(), 10000, 'closing the browser').catch(() => {});
+      if (proc) {
+        await ended(proc.nodeProcess, 5000);
+        endTree(proc.nodeProcess.pid);
+        await ended(proc.nodeProcess);
+      }
+      if (profile) removeFolder(profile);
+      browser = proc = profile = null;
+    },
+    async open(url, sc) {
+      page = await browser.newPage();
+      requests = [];
+      errors = [];
+      // A data: address is data the page holds, however long: its start will do.
+      page.on('request', (r) => requests.push(r.url().slice(0, 200)));
+      page.on('pageerror', (e) => errors.push(`uncaught: ${e.message || e}`.slice(0, 300)));
+      page.on('console', (m) => {
+        if (m.type() === 'error' || m.type() === 'warn')
+          errors.push(`console ${m.type()}: ${m.text()}`.slice(0, 300));
+      });
+      if (sc.phone) {
+        await page.setViewport(name === 'Chromium'
+          ? { ...PHONE, isMobile: true, hasTouch: true, deviceScaleFactor: 2 } : PHONE);
+      }
+      if (sc.javascript === false) await page.setJavaScriptEnabled(false);
+      await page.goto(url, { waitUntil: 'load' });
+    },
+    async close() {
+      const p = page;
+      page = null;
+      if (p) await p.close();
+      return { requests, errors };
+    },
+    run: (fn, ...args) => page.evaluate(fn, ...args),
+    async keys(keys) {
+      for (const m of keys.slice(0, -1)) await page.keyboard.down(m);
+      await page.keyboard.press(keys[keys.length - 1]);
+      for (const m of keys.slice(0, -1).reverse()) await page.keyboard.up(m);
+    },
+    type: (text) => page.keyboard.type(text),
+    async click(x, y) {
+      await page.mouse.click(x, y);
+    },
+    async tap(x, y) {
+      if (name === 'Chromium') await page.touchscreen.tap(x, y);
+      else await page.mouse.click(x, y);
+    },
+    async drag(from, to) {
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(to.x, to.y, { steps: 10 });
+      await page.mouse.up();
+    },
+  };
+}
+
+// WebKitGTK, through its WebDriver, in a display of an Xvfb of its own.
+function webkit(driverPath) {
+  let xvfb = null;
+  let driver = null;
+  let session = null;
+  let base = null;
+  const KEYS = { Enter: '\uE007', Tab: '\uE004', Control: '\uE009', Shift: '\uE008' };
+
+  async function call(method, where, body, ms = STEP_MS) {
+    const r = await within(fetch(base + where, {
+      method,
+      headers: { 'content-type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    }).then((res) => res.json()), ms, `WebDriver ${method} ${where}`);
+    if (r.value && r.value.error)
+      throw new Error(`WebDriver ${where}: ${r.value.error}: ${r.value.message}`);
+    return r.value;
+  }
+  const sessionCall = (method, where, body, ms) =>
+    call(method, `/session/${session}${where}`, body, ms);
+  function actions(source) {
+    return sessionCall('POST', '/actions', { actions: [source] });
+  }
+  function keyActions(keys) {
+    const down = keys.map((k) => ({ type: 'keyDown', value: KEYS[k] || k }));
+    const up = keys.map((k) => ({ type: 'keyUp', value: KEYS[k] || k })).reverse();
+    return [...down, ...up];
+  }
+  function pointer(kind, moves) {
+    return actions({
+      type: 'pointer', id: kind, parameters: { pointerType: kind },
+      actions: moves.flatMap((m) => [
+        {
+          type: 'pointerMove', origin: 'viewport',
+          x: Math.round(m.x), y: Math.round(m.y), duration: 20,
+        },
+        ...(m.down ? [{ type: 'pointerDown', button: 0 }] : []),
+        ...(m.up ? [{ type: 'pointerUp', button: 0 }] : []),
+      ]),
+    });
+  }
+  function spawned(cmd, args, env) {
+    const child = spawn(cmd, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe'], env });
+    started.add(child.pid);
+    child.log = '';
+    child.stderr.on('data', (d) => { child.log = (child.log + d).slice(-2000); });
+    return child;
+  }
+  async function end(child) {
+    if (!child) return;
+    endTree(child.pid);
+    await ended(child);
+  }
+  function freePort() {
+    return new Promise((resolve, reject) => {
+      const s = net.createServer();
+      s.once('error', reject);
+      s.listen(0, '127.0.0.1', () => {
+        const { port } = s.address();
+        s.close(() => resolve(port));
+      });
+    });
+  }
+  function miniBrowser() {
+    for (const lib of ['/usr/lib/x86_64-linux-gnu', '/usr/lib/aarch64-linux-gnu', '/usr/lib']) {
+      let names = [];
+      try {
+        names = fs.readdirSync(lib).filter((n) => n.startsWith('webkit2gtk-')).sort().reverse();
+      } catch {
+        continue;
+      }
+      for (const n of names) {
+        const candidate = path.join(lib, n, 'MiniBrowser');
+        if (fs.existsSync(candidate)) return candidate;
+      }
+    }
+    throw new Error('no MiniBrowser of WebKitGTK (Debian\'s libwebkit2gtk-4.1-0)');
+  }
+
+  return {
+    name: 'WebKit',
+    async start() {
+      const binary = miniBrowser();
+      // Xvfb takes the first display that is free and says which: no
+      // guess that another one started at the same time could take.
+      xvfb = spawned('Xvfb',
+        ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp']);
+      let said = '';
+      const display = await within(new Promise((resolve, reject) => {
+        xvfb.stdio[3].on('data', (d) => {
+          said += d;
+          if (said.includes('\n')) resolve(said.trim());
+        });
+        xvfb.once('exit', () => reject(new Error(`Xvfb ended: ${xvfb.log}`)));
+      }), START_MS, 'Xvfb starting');
+      const port = await freePort();
+      base = `http://127.0.0.1:${port}`;
+      driver = spawned(driverPath, [`--port=${port}`, '--host=127.0.0.1'],
+        { ...process.env, DISPLAY: `:${display}` });
+      const deadline = Date.now() + START_MS;
+      for (;;) {
+        try {
+          if ((await call('GET', '/status', undefined, 1000)).ready) break;
+        } catch (e) {
+          if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${driver.log}`);
+          if (Date.now() > deadline) throw e;
+        }
+        await sleep(50);
+      }
+      const created = await call('POST', '/session', {
+        capabilities: {
+          alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } },
+        },
+      }, START_MS);
+      session = created.sessionId;
+      this.wide = await this.rect();
+      return `${created.capabilities.browserName} ${created.capabilities.browserVersion}`;
+    },
+    async stop() {
+      if (session) await sessionCall('DELETE', '', undefined, 10000).catch(() => {});
+      session = null;
+      await end(driver);
+      await end(xvfb);
+      driver = xvfb = null;
+    },
+    async rect(size) {
+      return size ? await sessionCall('POST', '/window/rect', size)
+        : await sessionCall('GET', '/window/rect');
+    },
+    async open(url, sc) {
+      // The narrowest window it will take, for a phone.
+      await this.rect(sc.phone ? PHONE : { width: this.wide.width, height: this.wide.height });
+      await sessionCall('POST', '/url', { url }, 60000);
+    },
+    async close() {
+      const requests = await this.run(requestsInPage).catch(() => []);
+      return { requests, errors: [] };
+    },
+    run: (fn, ...args) => sessionCall('POST', '/execute/sync', {
+      script: `return (${fn}).apply(null, arguments);`, args,
+    }),
+    keys: (keys) => actions({ type: 'key', id: 'keys', actions: keyActions(keys) }),
+    type: (text) => actions({
+      type: 'key', id: 'keys',
+      actions: [...text].flatMap((c) => keyActions([c === '\n' ? 'Enter' : c])),
+    }),
+    click: (x, y) => pointer('mouse', [{ x, y, down: true, up: true }]),
+    tap: (x, y) => pointer('touch', [{ x, y, down: true, up: true }]),
+    drag: (from, to) => pointer('mouse', [{ ...from, down: true }, { ...to, up: true }]),
+  };
+}
+
+// --- The scenarios, alike on every engine.
+
+// A page's own record, made before any of its scripts ran (tests/browser.py
+// puts recorder.js at the head of each page it opens): the errors that
+// reach its window, what its live regions announced, and each Ctrl+D.
+async function report(engine, late, scripts = true) {
+  // What the page shows: after it has shown all it was given.
+  if (!late && scripts) await engine.run(framesInPage);
+  const r = await engine.run(lookInPage, TEXT_CARRIED);
+  const text = await engine.run(transcriptInPage);
+  r.sha256 = text === null ? null : crypto.createHash('sha256').update(text).digest('hex');
+  r.late = late;
+  return r;
+}
+
+async function until(engine, fn, args, ms) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    if (await engine.run(fn, ...args)) return;
+    if (Date.now() > deadline) throw new Late('waited in vain');
+    await sleep(25);
+  }
+}
+
+function endsWithInPage(t) {
+  const uscita = document.getElementById('uscita');
+  return !!uscita && uscita.textContent.endsWith(t);
+}
+
+function endedInPage() {
+  const stato = document.getElementById('stato');
+  return !!stato && stato.textContent !== '';
+}
+
+async function step(engine, s, marks, begun) {
+  const ms = s.within || STEP_MS;
+  const act = async () => {
+    if (s.type !== undefined) await engine.type(s.type);
+    else if (s.press !== undefined) await engine.keys(s.press.split('+'));
+    else if (s.fill !== undefined) await engine.run(fillInPage, s.fill);
+    else if (s.paste !== undefined) {
+      await engine.run(copyFromInPage, s.paste);
+      await engine.keys(['Control', 'c']);
+      await engine.run(copiedInPage);
+      await engine.keys(['Control', 'v']);
+    } else if (s.click !== undefined || s.tap !== undefined || s.drag !== undefined) {
+      const at = await engine.run(whereInPage, s.click || s.tap || s.drag);
+      if (!at) throw new Late(`no element ${s.click || s.tap || s.drag} in the page`);
+      if (s.click !== undefined) await engine.click(at.x, at.y);
+      else if (s.tap !== undefined) await engine.tap(at.x, at.y);
+      else await engine.drag(at.from, at.to);
+    } else if (s.wait !== undefined) await until(engine, endsWithInPage, [s.wait], ms);
+    else if (s.ended) await until(engine, endedInPage, [], ms);
+    else if (s.frame) await engine.run(framesInPage);
+    else if (s.mark) marks.push(Date.now() - begun);
+  };
+  await within(act(), ms + 1000, `step ${JSON.stringify(s).slice(0, 80)}`);
+}
+
+async function scenario(engine, sc) {
+  const reports = [];
+  const marks = [];
+  let late = null;
+  await within(engine.open(sc.url, sc), 60000, 'opening the page');
+  const begun = Date.now();
+  try {
+    if (sc.javascript !== false) {
+      // The page is there once it has shown something: the first prompt,
+      // or the notice of what it lacks.
+      await until(engine, () => {
+        const u = document.getElementById('uscita');
+        return (u && u.textContent.length > 0) ||
+          [...document.querySelectorAll('.avviso')].some((el) => el.getClientRects().length > 0);
+      }, [], STEP_MS);
+    }
+    reports.push(await within(report(engine, null, sc.javascript !== false), STEP_MS, 'a look'));
+    for (const s of sc.steps) {
+      await step(engine, s, marks, begun);
+      if (s.look) reports.push(await within(report(engine, null), STEP_MS, 'a look'));
+    }
+  } catch (e) {
+    // Whatever stopped the scenario: the page, or the browser under it.
+    late = e instanceof Late ? e.message : `${e.name}: ${e.message}`;
+  }
+  if (late) {
+    // The page may be busy for good: what it shows now, if it still
+    // answers, and a browser anew for the next scenario.
+    reports.push(await within(report(engine, late), 5000, 'a last look').catch(() => ({ late })));
+    return { reports, marks, requests: [], errors: [], late };
+  }
+  const { requests, errors } = await within(engine.close(), 10000, 'closing the page');
+  return { reports, marks, requests, errors, late };
 }
 
 async function main() {
-  const [folder, scenariosJson] = process.argv.slice(2);
-  if (!folder || !scenariosJson) {
-    console.error('usage: node tests/web/browser.mjs PAGE_FOLDER SCENARIOS_JSON');
+  const [kind, where] = process.argv.slice(2);
+  const make = { chromium, firefox, webkit }[kind];
+  if (!make || !where) {
+    console.error('usage: node tests/web/browser.mjs chromium|firefox|webkit PATH < JOB_JSON');
     process.exit(2);
   }
-  const url = pathToFileURL(path.resolve(folder, 'index.html')).href;
-  const scenarios = JSON.parse(scenariosJson);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vettore-chromium-'));
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${profile}`];
-  // Chromium will not start as root with its sandbox; a user needs no flag.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  // Firefox, where VETTORE_FIREFOX names one, driven through WebDriver BiDi.
-  const firefox = process.env.VETTORE_FIREFOX;
-  const browser = await puppeteer.launch(firefox
-    ? { browser: 'firefox', executablePath: firefox, headless: true, timeout: 30000 }
-    : { executablePath: chromium(), headless: true, args, timeout: 30000 });
-  const requests = [];
+  const parts = [];
+  for await (const part of process.stdin) parts.push(part);
+  const job = JSON.parse(Buffer.concat(parts).toString('utf8'));
+  let engine = make(where);
+  const version = await within(engine.start(), 60000, `starting ${engine.name}`);
+  const results = [];
+  let lates = 0;
   try {
-    const reports = [];
-    for (const steps of scenarios) reports.push(await scenario(browser, url, steps, requests));
-    process.stdout.write(JSON.stringify({ url, reports, requests }) + '\n');
+    for (const sc of job.scenarios) {
+      // A page that has stopped answering three times will not start to:
+      // the rest fail at once rather than each after its deadline.
+      if (lates >= LATES) {
+        results.push({ reports: [], marks: [], requests: [], errors: [],
+          late: `not played: ${LATES} scenarios before it waited in vain` });
+        continue;
+      }
+      const result = await scenario(engine, sc);
+      results.push(result);
+      if (result.late) {
+        lates++;
+        await engine.stop();
+        engine = make(where);
+        await within(engine.start(), 60000, `starting ${engine.name} again`);
+      }
+    }
+    const out = JSON.stringify({ engine: engine.name, version, results }) + '\n';
+    await new Promise((resolve) => process.stdout.write(out, resolve));
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await engine.stop();
   }
 }
 
-main().catch((e) => {
+main().then(() => process.exit(0), (e) => {
   console.error(`browser.mjs: ${e.stack || e}`);
   process.exit(1);
 });
