@@ -14,8 +14,8 @@
 set(web ${CMAKE_CURRENT_SOURCE_DIR}/packaging/web)
 target_link_options(vettore PRIVATE
   -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1
-  -sALLOW_MEMORY_GROWTH=0 --pre-js ${web}/node.js --js-library ${web}/node-lib.js)
-set_property(TARGET vettore APPEND PROPERTY LINK_DEPENDS ${web}/node.js ${web}/node-lib.js)
+  -sALLOW_MEMORY_GROWTH=0 --js-library ${web}/node-lib.js)
+set_property(TARGET vettore APPEND PROPERTY LINK_DEPENDS ${web}/node-lib.js)
 
 add_executable(vettore-pagina main.cpp)
 target_compile_features(vettore-pagina PRIVATE cxx_std_17)

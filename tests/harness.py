@@ -84,20 +84,22 @@ def open_terminal():
 
 
 def kill(proc):
-    """Kills proc and its process group, if it is still running."""
-    if proc.poll() is not None:
-        return
+    """Kills proc's process group, proc with it if it is still running: what
+    it started in turn goes too, even once proc itself has ended, as a
+    driver that leaves a browser behind would have it. The group keeps
+    proc's number while any of it is left, so that no other process can
+    have taken that number."""
     try:
         if POSIX:
             os.killpg(proc.pid, signal.SIGKILL)
-        else:
+        elif proc.poll() is None:
             proc.kill()
     except OSError:
         pass
 
 
 def end(proc, keep=()):
-    """Kills proc if it is still running, reaps it and closes its pipes, but
+    """Kills proc's process group, reaps proc and closes its pipes, but
     those in keep: a reader that has not ended still reads them, and a
     descriptor closed under it could be reused by the next check."""
     kill(proc)
