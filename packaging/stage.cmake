@@ -52,6 +52,9 @@ if(CPACK_VETTORE_LINK_MAP)
   # libraries inside the program; and the sources of those libraries, for
   # its Built-Using, which packaging/dist.cmake writes into it.
   if(CPACK_GENERATOR STREQUAL "DEB")
+    # And its README compressed, as dh_compress leaves the other packages'.
+    execute_process(COMMAND ${CPACK_VETTORE_GZIP} -9n ${folder}/README.md
+                    COMMAND_ERROR_IS_FATAL ANY)
     foreach(form copyright built-using)
       if(form STREQUAL "copyright")
         set(out ${folder}/copyright)

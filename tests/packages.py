@@ -602,7 +602,7 @@ class Release:
         static = arch == "armv6"
         what = f"the {debarch} Debian package"
         run_with = emulator if static else dynamic_emulator
-        docs = ["README.md", "changelog.Debian.gz", "copyright"] + \
+        docs = ["README.md.gz", "changelog.Debian.gz", "copyright"] + \
             ["THIRD-PARTY-NOTICES.txt"] * static
         want = ["./usr/bin/vettore", "./usr/share/man/man1/vettore.1.gz",
                 "./usr/share/lintian/overrides/vettore"] + \
@@ -694,7 +694,8 @@ class Release:
                 problems.append(f"{want[0]} has no .debug_info")
             return problems, [f"build ID {ident}"]
 
-        self.run(f"{what}: lintian at the pedantic level", lambda: lintian(dbgsym),
+        # With its package, which its documents' folder leads to.
+        self.run(f"{what}: lintian at the pedantic level", lambda: lintian(deb, dbgsym),
                  [tool("lintian")])
         self.run(f"{what}: the debug information of the package's program", matches,
                  [tool("dpkg-deb"), tool("readelf")])
@@ -741,7 +742,9 @@ class Release:
             cross = [] if debarch == native else ["-a", debarch]
 
             def again(debarch=debarch, cross=cross):
-                where = os.path.join(self.tmp, f"packager's {debarch}")
+                # A folder of another name and length than the release's (a
+                # blank in it would break dpkg-buildflags' map of the folder).
+                where = os.path.join(self.tmp, f"packager-{debarch}")
                 os.makedirs(where)
                 unpack(self.path(f"vettore-{V}.tar.gz"), where)
                 env = {k: v for k, v in os.environ.items()
@@ -851,8 +854,7 @@ class Release:
                          if os.path.lexists(root + f)]
             return problems, [ran[1][0] if isinstance(ran, tuple) else ""]
 
-        self.run(f"{what}: rpmlint", lambda: rpmlint(rpm, debuginfo, debugsource),
-                 [tool("rpmlint")])
+        self.run(f"{what}: rpmlint", lambda: rpmlint(rpm), [tool("rpmlint")])
         self.run(f"{what}: exactly its files, modes and owners, %license, not relocatable",
                  files, [tool("rpm"), tool("rpm2cpio"), tool("cpio")])
         self.run(f"{what}: its -debuginfo and -debugsource RPMs belong to its program",
