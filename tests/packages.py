@@ -458,6 +458,14 @@ def rpm_macros_command(tool_name, home):
             "--rcfile=/usr/lib/rpm/rpmrc"]
 
 
+def payload(rpm):
+    """The files an RPM holds, as its cpio archive."""
+    res = harness.run(["rpm2cpio", rpm], None, CAP, MINUTE, stdin=subprocess.DEVNULL)
+    if res.problem or res.returncode != 0:
+        raise Problem(f"rpm2cpio {rpm}: {res.problem or f'exit status {res.returncode}'}")
+    return res.stdout
+
+
 def rpm_knows_packages():
     try:
         call(["rpm", "-q", "--whatprovides", "gcc-c++"])
@@ -747,8 +755,10 @@ class Release:
                 where = os.path.join(self.tmp, f"packager-{debarch}")
                 os.makedirs(where)
                 unpack(self.path(f"vettore-{V}.tar.gz"), where)
+                # The release ran the tests of dh_auto_test; they change no byte.
                 env = {k: v for k, v in os.environ.items()
                        if not k.startswith(("DEB_", "DPKG_", "SOURCE_DATE_EPOCH"))}
+                env["DEB_BUILD_OPTIONS"] = "nocheck"
                 call(["dpkg-buildpackage", "-us", "-uc", "-b", *cross],
                      cwd=os.path.join(where, f"vettore-{V}"), env=env, timeout=30 * MINUTE)
                 problems = []
@@ -901,12 +911,19 @@ class Release:
             env["HOME"] = home
             given = ["--rebuild", srpm] if how == "rebuild" else \
                 ["-tb", self.path(f"vettore-{V}.tar.gz")]
-            call(rpmbuild + nodeps + ["--define", f"_topdir {top}", "--target", target, *given],
-                 env=env, timeout=30 * MINUTE)
+            # The release ran the tests of %check; they change no byte.
+            call(rpmbuild + nodeps + ["--nocheck", "--define", f"_topdir {top}", "--target",
+                                      target, *given], env=env, timeout=30 * MINUTE)
             problems = []
             for name in ("vettore", "vettore-debuginfo", "vettore-debugsource"):
                 rpm = f"{name}-{V}-{R}.{target}.rpm"
-                problems += same_bytes(os.path.join(top, "RPMS", target, rpm), self.path(rpm))
+                made = os.path.join(top, "RPMS", target, rpm)
+                if how == "rebuild":
+                    problems += same_bytes(made, self.path(rpm))
+                elif not os.path.isfile(made):
+                    problems.append(f"it made no {rpm}")
+                elif payload(made) != payload(self.path(rpm)):
+                    problems.append(f"the files of {rpm} are not the released one's")
             return problems
 
         self.run(f"{what}: rpmlint", lambda: rpmlint(srpm), [tool("rpmlint")])
@@ -917,8 +934,10 @@ class Release:
             self.run(f"{what}: rpmbuild --rebuild --target {target} with packaging/rpm/macros "
                      "gives the released RPMs", lambda target=target: rebuilt(target, "rebuild"),
                      [tool("rpmbuild")])
+        # Without a source RPM of its own, rpm writes another header.
         self.run("rpmbuild -tb of the source release with packaging/rpm/macros gives the "
-                 "released x86_64 RPMs", lambda: rebuilt("x86_64", "tb"), [tool("rpmbuild")])
+                 "files of the released x86_64 RPMs", lambda: rebuilt("x86_64", "tb"),
+                 [tool("rpmbuild"), tool("rpm2cpio")])
 
     # Windows and the page.
 
