@@ -120,13 +120,16 @@ def listing(folder):
                   for where, _, files in os.walk(folder) for f in files)
 
 
+def differences(have, want):
+    """What a list of files has beyond the one it should be, and lacks."""
+    extra, missing = sorted(set(have) - set(want)), sorted(set(want) - set(have))
+    return ([f"it also holds {' '.join(extra)}"] if extra else []) + \
+        ([f"it lacks {' '.join(missing)}"] if missing else [])
+
+
 def holds_exactly(folder, want):
     have = listing(folder)
-    if have == sorted(want):
-        return [], [f"holds {' '.join(have)}"]
-    return [f"it holds {' '.join(sorted(set(have) - set(want))) or 'nothing more'} beyond, "
-            f"and lacks {' '.join(sorted(set(want) - set(have))) or 'nothing'} of, what it "
-            "should"]
+    return differences(have, want), [f"holds {' '.join(have)}"]
 
 
 # The release's version, as the sources give it.
@@ -319,7 +322,8 @@ def static_notices(path):
         problems.append(f"it names paths of the build machine: {' '.join(sorted(set(paths)))}")
     if re.search("libgfortran|libgnat", text):
         problems.append("it names a runtime that is not linked in")
-    return problems, re.findall(r"^[0-9]\. .*$", text, re.M)
+    return problems, list(dict.fromkeys(re.findall(r"^[0-9]\. (?:GCC|GNU C Library) .*$", text,
+                                                   re.M)))
 
 
 def glibc_files_named(text):
@@ -547,10 +551,7 @@ class Release:
         def holds():
             want = names() + self.glibc_names()
             have = sorted(os.listdir(self.folder))
-            return ([] if have == sorted(want) else
-                    [f"it holds {' '.join(sorted(set(have) - set(want))) or 'nothing more'} "
-                     f"beyond, and lacks {' '.join(sorted(set(want) - set(have))) or 'nothing'}"
-                     " of, what it should"], [f"{len(have)} files"])
+            return differences(have, want), [f"{len(have)} files"]
 
         def sums():
             listed = [line.split("  ", 1) for line in text_of(self.path("SHA256SUMS"))
