@@ -66,14 +66,15 @@ def attempt(fn):
         return [str(e)]
 
 
-def call(cmd, timeout=5 * MINUTE, ok=(0,), **kw):
-    """Runs cmd to its end, standard error with standard output, within
-    timeout, and gives that output; a run that fails or does not end is a
-    Problem that shows the end of it."""
-    kw.setdefault("stdin", subprocess.DEVNULL)
+def call(cmd, timeout=5 * MINUTE, ok=(0,), data=None, **kw):
+    """Runs cmd to its end, with data on its standard input, standard
+    error with standard output, within timeout, and gives that output; a
+    run that fails or does not end is a Problem that shows the end of it."""
+    if data is None:
+        kw.setdefault("stdin", subprocess.DEVNULL)
     kw.setdefault("stderr", subprocess.STDOUT)
     try:
-        res = harness.run(cmd, None, CAP, timeout, **kw)
+        res = harness.run(cmd, data, CAP, timeout, **kw)
     except FileNotFoundError:
         raise Problem(f"there is no {cmd[0]}") from None
     said = res.stdout.decode(errors="replace")
@@ -193,14 +194,15 @@ def table(program, emulator=()):
 
 
 def group(cmd, env=None, timeout=10 * MINUTE):
-    """A group of tests/run.py: passed, failed, or skipped as a whole."""
+    """A group of tests/run.py: its problems and its closing line, or a
+    Skip where it skipped as a whole."""
     res = harness.run(cmd, None, CAP, timeout, stdin=subprocess.DEVNULL,
                       stderr=subprocess.STDOUT, env=env)
     lines = res.stdout.decode(errors="replace").strip().splitlines()
     closing = lines[-1:] or ["no output"]
-    if res.problem or res.returncode == 1 or res.returncode not in (0, 77):
+    if res.problem or res.returncode not in (0, 77):
         return [res.problem or f"exit status {res.returncode}",
-                *[line for line in lines if not line.startswith("ok ")][-40:]]
+                *[line for line in lines if not line.startswith("ok ")][-40:]], closing
     if res.returncode == 77:
         raise Skip(f"the group skipped every check: {closing[0]}")
     return [], closing
@@ -398,13 +400,12 @@ def deb_installed(deb, tmp, emulator, check):
     program = scratch.root + "/usr/bin/vettore"
     problems = [f"{f} was not installed" for f in files if not os.path.lexists(scratch.root + f)]
     problems += check(program)
-    ran = table(program, emulator)
-    problems += ran[0] if isinstance(ran, tuple) else ran
+    ran, closing = table(program, emulator)
     scratch.dpkg("--purge", "vettore")
     left = [f for f in files if os.path.lexists(scratch.root + f) and not (
         os.path.isdir(scratch.root + f) and f != "/usr/share/doc/vettore")]
-    problems += [f"{f} is left after the purge" for f in left]
-    return problems, [f"installed {len(files)} paths; {ran[1][0] if isinstance(ran, tuple) else ''}"]
+    problems += ran + [f"{f} is left after the purge" for f in left]
+    return problems, [f"installed {len(files)} paths", *closing]
 
 
 def installed_here(deb, emulator):
@@ -419,13 +420,13 @@ def installed_here(deb, emulator):
         page = call(["man", "-w", "vettore"]).strip()
         if page != "/usr/share/man/man1/vettore.1.gz":
             problems.append(f"man -w vettore finds {page!r}, not the installed page")
-        ran = table("/usr/bin/vettore", emulator)
-        problems += ran[0] if isinstance(ran, tuple) else ran
+        ran, closing = table("/usr/bin/vettore", emulator)
+        problems += ran
     finally:
         call(["apt-get", "purge", "-y", "vettore"], env=env, timeout=10 * MINUTE)
     problems += [f"{f} is left after the purge" for f in files if os.path.lexists(f) and not (
         os.path.isdir(f) and f != "/usr/share/doc/vettore")]
-    return problems, [f"installed and purged {len(files)} paths"]
+    return problems, [f"installed and purged {len(files)} paths", *closing]
 
 
 def lintian(*paths):
@@ -468,6 +469,13 @@ def payload(rpm):
     if res.problem or res.returncode != 0:
         raise Problem(f"rpm2cpio {rpm}: {res.problem or f'exit status {res.returncode}'}")
     return res.stdout
+
+
+def rpm_extract(package, into):
+    """The files of an RPM, unpacked into the folder into."""
+    os.makedirs(into, exist_ok=True)
+    call(["cpio", "-idm", "--quiet"], data=payload(package), cwd=into)
+    return into
 
 
 def rpm_knows_packages():
@@ -788,19 +796,9 @@ class Release:
                 "/usr/share/licenses/vettore/LICENSE", "/usr/share/man/man1/vettore.1.gz"]
         unpacked = os.path.join(self.tmp, f"rpm-{arch}")
 
-        def extract(package, into):
-            os.makedirs(into, exist_ok=True)
-            cpio = subprocess.Popen(["rpm2cpio", package], stdout=subprocess.PIPE)
-            try:
-                call(["cpio", "-idm", "--quiet"], cwd=into, stdin=cpio.stdout)
-            finally:
-                cpio.stdout.close()
-                harness.end(cpio)
-            return into
-
         def files():
             have = rpm_query(rpm, "[%{FILENAMES}\n]").split()
-            ident = build_id(extract(rpm, unpacked) + "/usr/bin/vettore")
+            ident = build_id(rpm_extract(rpm, unpacked) + "/usr/bin/vettore")
             wanted = [w.replace("XX", ident[:2]).replace("ID", ident[2:]) for w in want]
             problems = [] if have == wanted else [f"it holds {' '.join(have)}"]
             flags = rpm_query(rpm, "[%{FILEFLAGS:fflags} %{FILENAMES}\n]")
@@ -822,9 +820,9 @@ class Release:
             return problems, [rpm_query(rpm, "Requires: [%{REQUIRES} ]")]
 
         def debug():
-            info = extract(debuginfo, unpacked + "-debuginfo")
-            source = extract(debugsource, unpacked + "-debugsource")
-            program = extract(rpm, unpacked) + "/usr/bin/vettore"
+            info = rpm_extract(debuginfo, unpacked + "-debuginfo")
+            source = rpm_extract(debugsource, unpacked + "-debugsource")
+            program = rpm_extract(rpm, unpacked) + "/usr/bin/vettore"
             ident = build_id(program)
             debug_file = f"usr/lib/debug/usr/bin/vettore-{V}-{R}.{arch}.debug"
             problems = []
@@ -858,12 +856,11 @@ class Release:
             files = rpm_query(rpm, "[%{FILENAMES}\n]").split()
             problems = [f"{f} was not installed" for f in files if not os.path.lexists(root + f)]
             problems += packed(root + "/usr/bin/vettore")[0]
-            ran = table(root + "/usr/bin/vettore", emulator)
-            problems += ran[0] if isinstance(ran, tuple) else ran
+            ran, closing = table(root + "/usr/bin/vettore", emulator)
             call(base + ["-e", "vettore"])
-            problems += [f"{f} is left after the RPM was removed" for f in files
-                         if os.path.lexists(root + f)]
-            return problems, [ran[1][0] if isinstance(ran, tuple) else ""]
+            problems += ran + [f"{f} is left after the RPM was removed" for f in files
+                               if os.path.lexists(root + f)]
+            return problems, closing
 
         self.run(f"{what}: rpmlint", lambda: rpmlint(rpm), [tool("rpmlint")])
         self.run(f"{what}: exactly its files, modes and owners, %license, not relocatable",
@@ -883,14 +880,7 @@ class Release:
             held = sorted(rpm_query(srpm, "[%{FILENAMES}\n]").split())
             if held != [f"vettore-{V}.tar.gz", "vettore.spec"]:
                 return [f"it holds {' '.join(held)}"]
-            where = os.path.join(self.tmp, "srpm")
-            os.makedirs(where)
-            cpio = subprocess.Popen(["rpm2cpio", srpm], stdout=subprocess.PIPE)
-            try:
-                call(["cpio", "-idm", "--quiet"], cwd=where, stdin=cpio.stdout)
-            finally:
-                cpio.stdout.close()
-                harness.end(cpio)
+            where = rpm_extract(srpm, os.path.join(self.tmp, "srpm"))
             problems = [] if text_of(os.path.join(where, "vettore.spec")) == text_of(spec) \
                 else ["its vettore.spec is not the source's"]
             problems += same_bytes(os.path.join(where, f"vettore-{V}.tar.gz"),
