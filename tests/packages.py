@@ -754,6 +754,19 @@ class Release:
     # The Debian packages as a packager makes them.
 
     def dpkg_buildpackage(self):
+        def source_package():
+            # As a Debian maintainer makes it, the source release its orig
+            # tarball.
+            where = os.path.join(self.tmp, "source-package")
+            os.makedirs(where)
+            orig = os.path.join(where, f"vettore_{V}.orig.tar.gz")
+            shutil.copyfile(self.path(f"vettore-{V}.tar.gz"), orig)
+            unpack(orig, where)
+            call(["dpkg-source", "-b", f"vettore-{V}"], cwd=where)
+            return lintian(os.path.join(where, f"vettore_{V}-{R}.dsc"))
+
+        self.run("the Debian source package of the source release: lintian at the pedantic "
+                 "level", source_package, [tool("dpkg-source"), tool("lintian")])
         native = call(["dpkg", "--print-architecture"]).strip()
         for debarch in ("amd64", "arm64"):
             cross = [] if debarch == native else ["-a", debarch]
