@@ -900,6 +900,25 @@ class Release:
                                    self.path(f"vettore-{V}.tar.gz"))
             return problems
 
+        def guidelines():
+            """What Fedora's guidelines ask of the spec file the source RPM
+            holds: the CMake macros, the licence as %license, the suite in
+            %check; no Group, no %defattr, no stripping of its own and none
+            of the distribution's macros set."""
+            text = text_of(os.path.join(rpm_extract(srpm, os.path.join(self.tmp, "spec")),
+                                        "vettore.spec"))
+            problems = [f"it has no {p}" for p in (
+                r"^%license LICENSE$", r"^%cmake\b", r"^%cmake_build$", r"^%cmake_install\b",
+                r"^%check$", r"^%ctest$", r"^BuildRequires:\s+cmake\b",
+                r"^BuildRequires:\s+gcc-c\+\+$") if not re.search(p, text, re.M)]
+            found = (re.search(rf"^.*(?:{p}).*$", text, re.M) for p in (
+                r"^Group:", r"^%defattr", r"--strip\b", r"^%(?:global|define)\s+(?:debug_package|"
+                r"__os_install_post|_build_id_links|_buildhost|_binary_payload|"
+                r"_source_payload|source_date_epoch_from_changelog|"
+                r"use_source_date_epoch_as_buildtime|clamp_mtime_to_source_date_epoch)\b"))
+            problems += [f"it has {m[0]!r}" for m in found if m]
+            return problems
+
         def lint_spec():
             errors, closing = rpmlint(spec)
             if not re.search(r"\b1 specfiles checked", closing[0] if closing else ""):
@@ -932,6 +951,8 @@ class Release:
 
         self.run(f"{what}: rpmlint", lambda: rpmlint(srpm), [tool("rpmlint")])
         self.run("vettore.spec: rpmlint checks it as a spec file", lint_spec, [tool("rpmlint")])
+        self.run(f"{what}: its spec file is what Fedora's guidelines ask", guidelines,
+                 [tool("rpm2cpio"), tool("cpio")])
         self.run(f"{what}: exactly vettore.spec and the source release",
                  holds, [tool("rpm2cpio"), tool("cpio")])
         for target in ("x86_64", "aarch64"):
