@@ -40,6 +40,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import traceback
 import types
 import zipfile
 
@@ -503,14 +504,7 @@ def main():
         sys.exit(f"packages.py: {opts.folder} holds no SHA256SUMS: no release is there")
     checks = Checks(types.SimpleNamespace(), opts.select)
     with tempfile.TemporaryDirectory(prefix="vettore-packages-") as tmp:
-        try:
-            Release(release, tmp, checks, opts).all()
-        except Exception as e:   # noqa: BLE001 -- the run still gives its count
-            import traceback
-            where = traceback.extract_tb(e.__traceback__)[-1]
-            checks.check("the checks ran to their end",
-                         [f"stopped at {os.path.basename(where.filename)}:{where.lineno}: "
-                          f"{type(e).__name__}: {e}"])
+        Release(release, tmp, checks, opts).all()
     return checks.finish()
 
 
@@ -530,18 +524,28 @@ class Release:
         self.checks.run(name, lambda: attempt(fn), needs)
 
     def all(self):
-        self.whole()
-        for arch in PROCESSORS:
-            self.tarball(arch)
-        for arch in PROCESSORS:
-            self.deb(arch)
-        self.glibc_sources()
-        self.dpkg_buildpackage()
-        for arch in ("x86_64", "aarch64"):
-            self.rpm(arch)
-        self.source_rpm()
-        self.windows_zip()
-        self.web_zip()
+        """Each part of the release in turn; a part that cannot be read (a
+        package missing) fails, and the others still run."""
+        parts = [("the release", self.whole)]
+        parts += [(f"the {arch} release archive", lambda arch=arch: self.tarball(arch))
+                  for arch in PROCESSORS]
+        parts += [(f"the {PROCESSORS[arch][0]} Debian package", lambda arch=arch: self.deb(arch))
+                  for arch in PROCESSORS]
+        parts += [("the glibc sources", self.glibc_sources),
+                  ("the Debian packages as a packager makes them", self.dpkg_buildpackage)]
+        parts += [(f"the {arch} RPM", lambda arch=arch: self.rpm(arch))
+                  for arch in ("x86_64", "aarch64")]
+        parts += [("the source RPM", self.source_rpm),
+                  ("the Windows release archive", self.windows_zip),
+                  ("the web release archive", self.web_zip)]
+        for name, part in parts:
+            try:
+                part()
+            except Exception as e:   # noqa: BLE001 -- one part's surprise, not the run's
+                where = traceback.extract_tb(e.__traceback__)[-1]
+                self.checks.check(f"{name}: its checks ran to their end",
+                                  [f"stopped at {os.path.basename(where.filename)}:"
+                                   f"{where.lineno}: {type(e).__name__}: {e}"])
 
     # The whole release.
 
@@ -627,8 +631,7 @@ class Release:
         contents = os.path.join(self.tmp, f"deb-{debarch}")
 
         def files():
-            have = sorted(p for mode, p in deb_contents(deb) if not p.endswith("/"))
-            return [] if have == sorted(want) else [f"it holds {' '.join(have)}"]
+            return differences([p for _, p in deb_contents(deb) if not p.endswith("/")], want)
 
         def fields():
             problems = []
