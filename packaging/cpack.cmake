@@ -4,16 +4,19 @@
 # changelog, as dpkg takes it, so that the same sources give the same bytes
 # whoever packs them and whenever, from a clone or from the source release.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  find_program(python NAMES python3 python REQUIRED)
-  execute_process(
-    COMMAND ${python} ${CPACK_VETTORE_SOURCE_DIR}/packaging/pack.py
-            --epoch ${CPACK_VETTORE_SOURCE_DIR}/packaging/debian/changelog
-    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE failed ERROR_VARIABLE why)
-  if(failed OR NOT epoch MATCHES "^[0-9]+$")
+  find_program(parsechangelog dpkg-parsechangelog)
+  if(parsechangelog)
+    execute_process(
+      COMMAND ${parsechangelog} -l ${CPACK_VETTORE_SOURCE_DIR}/debian/changelog -STimestamp
+      OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE failed ERROR_VARIABLE why)
+  else()
+    set(why "there is no dpkg-parsechangelog, of Debian's dpkg-dev")
+  endif()
+  if(NOT parsechangelog OR failed OR NOT epoch MATCHES "^[0-9]+$")
     message(FATAL_ERROR
       "The packages take their times from the latest entry of "
-      "packaging/debian/changelog, which could not be read (${why}). Set "
+      "debian/changelog, which could not be read (${why}). Set "
       "SOURCE_DATE_EPOCH to the time to use, in seconds since 1970.")
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
@@ -26,8 +29,9 @@ endif()
 # packaging/pack.py packs the archives and fixes the Debian package.
 find_program(python NAMES python3 python REQUIRED)
 
-# The archives hold the program and the licence as it stands; the Debian
-# package holds the licence in Debian's form, and its changelog.
+# The archives hold the program and the licence as it stands; the armhf
+# package holds the licence in Debian's form (packaging/stage.cmake), and
+# its changelog.
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(parts program debian)
 else()
@@ -46,13 +50,4 @@ if(CPACK_VETTORE_ARCHIVE STREQUAL "tar-gz" AND NOT CPACK_VETTORE_GZIP)
     "The Linux packages need gzip for the manual page and the Debian "
     "changelog, and the build found none. Install gzip and configure the "
     "build again.")
-endif()
-
-if(CPACK_GENERATOR STREQUAL "DEB")
-  # dpkg-shlibdeps reads the libraries, and their Debian symbols files, of
-  # the processor that the program is built for: for another one than the
-  # machine's own, dpkg must know that processor as a foreign architecture
-  # with the program's libraries installed for it (dpkg --add-architecture
-  # arm64; apt-get install libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64).
-  set(ENV{DEB_HOST_ARCH} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
 endif()

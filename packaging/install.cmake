@@ -34,14 +34,14 @@ string(REGEX REPLACE "\n\\.Os[^\n]*" "\n.Os vettore ${PROJECT_VERSION}" page "${
 file(CONFIGURE OUTPUT vettore.1 CONTENT "${page}" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS vettore.1)
 # gzip -9n: the best compression, and no file name or time in the header,
-# for the manual page and the Debian package's changelog. A plain install
+# for the manual page and the armhf package's changelog. A plain install
 # without gzip gets the page as it is; the packages need gzip, and
 # packaging/cpack.cmake says so.
 find_program(GZIP gzip)
 if(GZIP)
   set(gzipped "")
   foreach(text ${CMAKE_CURRENT_BINARY_DIR}/vettore.1
-               ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog)
+               ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog)
     get_filename_component(name ${text} NAME)
     add_custom_command(OUTPUT ${name}.gz
       COMMAND ${GZIP} -9n -c ${text} > ${name}.gz
@@ -60,20 +60,20 @@ else()
 endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
-# The Debian package holds the licence in Debian's own form, and the
-# package's changelog, instead; a plain install leaves them out.
-install(FILES packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        COMPONENT debian EXCLUDE_FROM_ALL)
-# A static program's package also says why its program is static.
-set(overrides ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/lintian-overrides)
+# The armhf package, which cpack makes of the static build (the other
+# Debian packages are dpkg-buildpackage's, from debian/), also holds the
+# package's changelog, above, and its lintian overrides: those of debian/,
+# and why its program is static. Its copyright file is debian/copyright
+# with the stanzas of the libraries inside the program, which
+# packaging/stage.cmake adds from the link map. A plain install leaves them
+# out.
 if(VETTORE_STATIC)
-  file(READ ${overrides} common)
-  file(READ ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/lintian-overrides-static static)
+  file(READ debian/vettore.lintian-overrides common)
+  file(READ packaging/debian/lintian-overrides-static static)
   file(CONFIGURE OUTPUT lintian-overrides CONTENT "${common}${static}" @ONLY)
-  set(overrides ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               packaging/debian/lintian-overrides packaging/debian/lintian-overrides-static)
+               debian/vettore.lintian-overrides packaging/debian/lintian-overrides-static)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vettore
+          COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
-install(FILES ${overrides}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vettore
-        COMPONENT debian EXCLUDE_FROM_ALL)

@@ -1,24 +1,38 @@
 #!/usr/bin/env python3
 """Writes the notices of what a statically linked vettore carries: the
-Windows program, or a static Linux program.
+Windows program, a static Linux program, or the page's program.
 
-    notices.py --map MAP --version VERSION [--linux PROCESSOR] OUT
+    notices.py --map MAP --version VERSION [--linux PROCESSOR | --web] OUT
+    notices.py --map MAP --version VERSION --linux PROCESSOR
+               (--copyright BASE | --built-using | --glibc-sources) OUT
 
-MAP is the linker's map of the build that is packed; --linux names the
-processor of a static Linux program (x86-64, aarch64, armv6), which
-carries the GNU C Library, and without it the program is vettore.exe. Every archive member
-and object the link took must be known here by the source it was built
-from; each is given under the licence that the copyright file of the
-Debian package that installed it (dpkg-query -S) gives for that source,
-paragraph by paragraph, and the texts are taken from those files, never
-kept here, so that a change in the toolchain or in what is linked changes
-the notices. Each component is named with its version and the Debian
-package, as dpkg reports them. The GNU C Library's copyright file is not
-in the machine-readable format: its whole text is given, with the text of
-the LGPL and what that licence asks of a program that carries the library
-inside it. OUT is ASCII with CR LF line ends for Windows, UTF-8 for the
-others. Exits 1,
-writing nothing, if a linked piece is not known, or a text cannot be found.
+MAP is the linker's map of the build that is packed (for the page, the
+list that the linker's --trace gives); --linux names the processor of a
+static Linux program (x86-64, aarch64, armv6), which carries the GNU C
+Library, --web the page's vettore.js, and without either the program is
+vettore.exe. Every archive member and object the link took must be known
+here by the source it was built from; each is given under the licence
+that the copyright file of the Debian package that installed it
+(dpkg-query -S) gives for that source, paragraph by paragraph, and the
+texts are taken from those files, never kept here, so that a change in
+the toolchain or in what is linked changes the notices. Each component
+is named with its version and the Debian package, as dpkg reports them,
+and the GNU C Library and GCC with the Debian source package they were
+built from. The GNU C Library's copyright file is not in the
+machine-readable format: its whole text is given, with the text of the
+LGPL, what that licence asks of a program that carries the library
+inside it, and the files of the library's source that come with the
+program in its release. OUT is ASCII with CR LF line ends for Windows,
+UTF-8 for the others.
+
+For a Debian package of a static Linux program, --copyright writes
+instead its copyright file, BASE (debian/copyright) and a paragraph for
+each library inside the program; --built-using its Built-Using field.
+--glibc-sources writes the files of the GNU C Library's source package
+that the program carries, one a line, for the release to hold them.
+
+Exits 1, writing nothing, if a linked piece is not known, or a text
+cannot be found.
 """
 
 import argparse
@@ -303,9 +317,52 @@ def pieces_line(parts, source):
     return "; ".join(out)
 
 
-def glibc_texts(text, version, processor):
+# The Debian source package that each project's code comes from, as the
+# Built-Using of a cross toolchain's package names it, or as the package's
+# own source otherwise.
+SOURCE_PACKAGES = {"GNU C Library": re.compile(r"^glibc$"), "GCC": re.compile(r"^gcc-\d+$")}
+
+
+@functools.lru_cache(maxsize=None)
+def source_package(package, project):
+    """(name, version) of the Debian source package that the code of
+    project in package was built from: libc6-dev's own source, glibc; for
+    libc6-dev-arm64-cross, built by cross-toolchain-base from glibc's
+    source, the glibc its Built-Using names."""
+    res = subprocess.run(["dpkg-query", "-W", "-f",
+                          "${source:Package}\t${source:Version}\t${Built-Using}", package],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if res.returncode != 0:
+        fail(f"dpkg-query knows no {package}: {res.stderr.strip()}")
+    name, version, built_using = res.stdout.split("\t")
+    wanted = SOURCE_PACKAGES[project]
+    if wanted.match(name):
+        return name, version
+    named = [(m[1], m[2]) for m in re.finditer(r"([\w.+-]+) \(= ([^)]+)\)", built_using)
+             if wanted.match(m[1])]
+    if len(named) != 1:
+        fail(f"{package} is built from {name} {version}, whose Built-Using ({built_using!r}) "
+             f"names no one source of {project}")
+    return named[0]
+
+
+def sources_of(c, project):
+    """The source packages, (name, version), of a component's packages."""
+    return sorted({source_package(p, project) for p in c["sources"]})
+
+
+def glibc_source_files(version):
+    """The files of Debian's glibc source package of version, as a 3.0
+    (quilt) source package names them: the .dsc and the two it lists."""
+    return [f"glibc_{version}.dsc", f"glibc_{upstream(version)}.orig.tar.xz",
+            f"glibc_{version}.debian.tar.xz"]
+
+
+def glibc_texts(text, source_version, processor):
     """What the GNU C Library's licence asks of a program that carries it,
-    how to relink this one, then the library's copyright file and the LGPL."""
+    where its source is and how to relink this program with a changed
+    library, then the library's copyright file and the LGPL."""
+    dsc, orig, debian = glibc_source_files(source_version)
     relink = f"""\
 What the LGPL asks of a program that carries the library
 --------------------------------------------------------
@@ -316,34 +373,43 @@ uses the library, combined with it; section 6 of the LGPL lets such a
 program be handed on under its own terms, the MIT licence here, provided
 that it comes with these notices and the licence's text, and that its
 users can change the library and link the program again with their
-version of it, or with another C library. For that, section 6 asks for
-the program's own source or its object code, and for the library's
-source, or an offer of it:
+version of it, or with another C library. For that, the release that
+holds this program also holds, listed in its SHA256SUMS:
 
-- vettore's whole source, and everything needed to build it, is its
-  source release, under the MIT licence: main.cpp is the whole program.
-  To relink it with another build of the GNU C Library, or with another
-  C library, build it against that library:
+- vettore's whole source, and everything needed to build it: its source
+  release, vettore-VERSION.tar.gz, under the MIT licence, where main.cpp
+  is the whole program;
 
-      g++ -std=c++17 -O2 -static-pie main.cpp -o vettore
+- the library's complete source, as the Debian source package glibc
+  {source_version} that the library inside this program was built from:
+  {dsc}, and the two files it names, {orig} and
+  {debian}.
 
-  with the compiler set up for that library (for musl, the g++ of an
-  Alpine system; where the toolchain has no static-pie, -static). The
-  build's own way, with CMake:
+To link the program again with a changed GNU C Library: unpack the
+library's source with `dpkg-source -x {dsc}`, change it, and build
+it as Debian does (`dpkg-buildpackage -b` in its folder, which makes the
+libc6-dev package to install); then, in the folder of vettore's source,
+build the program against it:
 
-      cmake -S . -B build -DVETTORE_STATIC=ON && cmake --build build
+    g++ -std=c++17 -O2 -static-pie main.cpp -o vettore
 
-- The library's source is that of the Debian package named above, at
-  the version given there, which Debian keeps in its archive and its
-  snapshot service: apt-get source glibc={version} gives it.
+or the build's own way, with CMake:
+
+    cmake -S . -B build -DVETTORE_STATIC=ON && cmake --build build
+
+Where the toolchain has no static-pie, -static. The same commands, with
+the compiler set up for it (for musl, the g++ of an Alpine system), link
+it with another C library.
 """
     return [relink.rstrip("\n"), text.strip("\n"), common_licence(text, "LGPL-2.1")]
 
 
-def notices(pieces, version, processor=None):
-    # One component for each upstream project, GCC's packages together:
-    # {"packages": {name: version}, "parts": {paragraph: {library: members}},
-    # "patterns": {paragraph: the patterns of it that cover what is linked}}.
+def gather(pieces, processor=None):
+    """One component for each upstream project that the link took from,
+    GCC's packages together: {project: {"packages": {name: version},
+    "parts": {paragraph: {library: members}}, "patterns": {paragraph: the
+    patterns of it that cover what is linked}, "sources": the packages,
+    sorted, "version": the upstream version}}."""
     components = {}
     web = processor == "web"
     source_for = web_source_of if web else source_of
@@ -385,6 +451,13 @@ def notices(pieces, version, processor=None):
 
     if processor and not web and "GNU C Library" not in components:
         fail("the link took nothing of the GNU C Library, which a static program carries")
+    return components
+
+
+def notices(pieces, version, processor=None):
+    components = gather(pieces, processor)
+    web = processor == "web"
+    source_for = web_source_of if web else source_of
     if web:
         system, program, licence_file = ("the browser", "vettore.js", "LICENSE.txt")
     elif processor:
@@ -405,7 +478,12 @@ def notices(pieces, version, processor=None):
         out.append(f"{n}. {project} {c['version']}")
         packages = ", ".join(f"{p} {c['packages'][p]}" for p in c["sources"])
         plural = "s" if len(c["sources"]) > 1 else ""
-        out += wrap(f"From the Debian package{plural} {packages}.".split(" "), first="   ")
+        built = ""
+        if project in SOURCE_PACKAGES:
+            built = ", built from the source package " + " and ".join(
+                f"{name} {v}" for name, v in sources_of(c, project))
+        out += wrap(f"From the Debian package{plural} {packages}{built}.".split(" "),
+                    first="   ")
         text = copyright_text(c["sources"][0])
         if project == "GCC":
             libs = sorted(k for k in c["parts"])
@@ -419,7 +497,8 @@ def notices(pieces, version, processor=None):
                     "   gives under other licences; what the LGPL asks of this program, and",
                     "   how to relink it with another C library, is in the texts below"]
             out += wrap(pieces_line(c["parts"]["glibc"], source_for).split(" "))
-            body = glibc_texts(text, c["packages"][c["sources"][0]], processor)
+            (_, source_version), = sources_of(c, project)
+            body = glibc_texts(text, source_version, processor)
         else:
             paragraphs = dep5_paragraphs(text)
             body = []
@@ -461,6 +540,88 @@ def notices(pieces, version, processor=None):
     return result
 
 
+def fsf_years(text, pattern):
+    """"FIRST-LAST Free Software Foundation, Inc.", the years of the first
+    match of pattern in the copyright file text."""
+    m = re.search(pattern, text, re.M | re.S)
+    if not m:
+        fail(f"no {pattern!r} in the copyright file")
+    years = sorted(re.findall(r"\b(?:19|20)\d\d\b", m[0]))
+    return f"{years[0]}-{years[-1]} Free Software Foundation, Inc."
+
+
+def copyright_file(pieces, processor, base):
+    """The copyright file of a Debian package whose program is statically
+    linked: base, the package's own, then a paragraph for each library
+    inside the program, and the texts of their licences."""
+    components = gather(pieces, processor)
+    glibc, gcc = components["GNU C Library"], components["GCC"]
+    (_, glibc_version), = sources_of(glibc, "GNU C Library")
+    gcc_sources = " and ".join(f"{n} {v}" for n, v in sources_of(gcc, "GCC"))
+    glibc_text, gcc_text = copyright_text(glibc["sources"][0]), copyright_text(gcc["sources"][0])
+    libraries = sorted(gcc["parts"])
+    exception = section(gcc_text, "GCC RUNTIME LIBRARY EXCEPTION", "libquadmath/")
+    files = " and ".join(glibc_source_files(glibc_version))
+    glibc_from = ", ".join(f"{p} {glibc['packages'][p]}" for p in glibc["sources"])
+    gcc_from = ", ".join(f"{p} {gcc['packages'][p]}" for p in gcc["sources"])
+    glibc_comment = (
+        f"usr/bin/vettore is statically linked with parts of the GNU C Library "
+        f"{glibc['version']}, from the Debian package{'s' * (len(glibc['sources']) > 1)} "
+        f"{glibc_from}, built from the source package glibc {glibc_version}, whose files "
+        f"come with this package in its release: {files}. "
+        "/usr/share/doc/vettore/THIRD-PARTY-NOTICES.txt lists the parts linked, gives the "
+        "library's own copyright file, and tells how to link the program again with a "
+        "changed library.")
+    gcc_comment = (
+        f"usr/bin/vettore is statically linked with parts of {' and '.join(libraries)}, "
+        f"the runtime libraries of GCC {gcc['version']}, from the Debian "
+        f"package{'s' * (len(gcc['sources']) > 1)} {gcc_from}, built from the source "
+        f"package {gcc_sources}.")
+    return "\n".join([
+        base.rstrip("\n"), "",
+        "Files: glibc/*",
+        "Copyright: " + fsf_years(glibc_text, r"Copyright \(C\) [0-9-]+ Free Software "
+                                  r"Foundation, Inc\."),
+        "License: LGPL-2.1+",
+        *wrap(glibc_comment.split(" "), width=78, indent=" ", first="Comment: "),
+        "",
+        "Files: " + " ".join(f"gcc/{lib}/*" for lib in libraries),
+        "Copyright: " + fsf_years(gcc_text, r"GCC is Copyright \(C\).*?Inc\."),
+        "License: GPL-3+ with GCC-exception-3.1",
+        *wrap(gcc_comment.split(" "), width=78, indent=" ", first="Comment: "),
+        "",
+        "License: LGPL-2.1+",
+        " This library is free software; you can redistribute it and/or modify it",
+        " under the terms of the GNU Lesser General Public License as published by",
+        " the Free Software Foundation; either version 2.1 of the License, or (at",
+        " your option) any later version.",
+        " .",
+        " On Debian systems, the complete text of the GNU Lesser General Public",
+        " License version 2.1 can be found in /usr/share/common-licenses/LGPL-2.1.",
+        "",
+        "License: GPL-3+ with GCC-exception-3.1",
+        " This library is free software; you can redistribute it and/or modify it",
+        " under the terms of the GNU General Public License as published by the Free",
+        " Software Foundation; either version 3, or (at your option) any later",
+        " version, with the GCC Runtime Library Exception, version 3.1:",
+        " .",
+        *[f" {line}" if line.strip() else " ." for line in exception.split("\n")],
+        " .",
+        " On Debian systems, the complete text of the GNU General Public License",
+        " version 3 can be found in /usr/share/common-licenses/GPL-3.",
+    ]) + "\n"
+
+
+def built_using(pieces, processor):
+    """The Built-Using field of a Debian package whose program is statically
+    linked: the source packages of the libraries inside it."""
+    components = gather(pieces, processor)
+    found = set()
+    for project in SOURCE_PACKAGES:
+        found.update(sources_of(components[project], project))
+    return ", ".join(f"{name} (= {version})" for name, version in sorted(found))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -471,10 +632,33 @@ def main():
     ap.add_argument("--web", action="store_true",
                     help="the notices of the page's vettore.js, whose MAP is the list "
                     "that the linker's --trace gives")
+    form = ap.add_mutually_exclusive_group()
+    form.add_argument("--copyright", metavar="BASE",
+                      help="with --linux: instead of the notices, the copyright file of "
+                      "a Debian package of the program: BASE, and the libraries inside it")
+    form.add_argument("--built-using", action="store_true",
+                      help="with --linux: instead of the notices, the Built-Using field of "
+                      "a Debian package of the program")
+    form.add_argument("--glibc-sources", action="store_true",
+                      help="with --linux: instead of the notices, the files of the GNU C "
+                      "Library's source package that the program owes, one a line")
     ap.add_argument("out")
     opts = ap.parse_args()
+    if (opts.copyright or opts.built_using or opts.glibc_sources) and not opts.linux:
+        ap.error("--copyright, --built-using and --glibc-sources are for a static Linux "
+                 "program (--linux)")
     with open(opts.map, encoding="utf-8", errors="replace") as f:
-        text = notices(linked(f.read()), opts.version, "web" if opts.web else opts.linux)
+        pieces = linked(f.read())
+    if opts.copyright:
+        with open(opts.copyright, encoding="utf-8") as f:
+            text = copyright_file(pieces, opts.linux, f.read())
+    elif opts.built_using:
+        text = built_using(pieces, opts.linux) + "\n"
+    elif opts.glibc_sources:
+        (_, v), = sources_of(gather(pieces, opts.linux)["GNU C Library"], "GNU C Library")
+        text = "".join(f"{name}\n" for name in glibc_source_files(v))
+    else:
+        text = notices(pieces, opts.version, "web" if opts.web else opts.linux)
     windows = not (opts.linux or opts.web)
     with open(opts.out, "w", encoding="ascii" if windows else "utf-8",
               newline="\r\n" if windows else None) as f:

@@ -3,29 +3,27 @@
 byte, whoever makes it, wherever and whenever.
 
     pack.py (--tar-gz | --zip) --mtime EPOCH --top NAME STAGE ARCHIVE
-    pack.py --deb PACKAGE
+    pack.py --deb PACKAGE --built-using FILE
     pack.py --rpm-changelog CHANGELOG
-    pack.py --epoch CHANGELOG
 
 Every file and folder under STAGE goes in under the folder NAME, in the
 order of their names, owned by root, with the mode 755 for folders and for
 files that are executable, 644 for the rest, and EPOCH (seconds since 1970,
 in UTC) as the time of each. The gzip header holds no name and no time.
 
-With --deb, the members of a Debian package that cpack has made get the
-mode 644 and the owner root in its ar headers, as dpkg-deb gives them:
-cpack takes their modes from the files it wrote, that is from the umask.
-Its Installed-Size is made what dpkg-gencontrol computes, from the sizes
-of the files the package installs: cpack adds up the space they and their
-folders take on the disk of whoever packs, which differs from one
-filesystem to the next.
+With --deb, the members of a Debian package that cpack has made (the
+armhf one) get the mode 644 and the owner root in its ar headers, as
+dpkg-deb gives them: cpack takes their modes from the files it wrote, that
+is from the umask. Its Installed-Size is made what dpkg-gencontrol
+computes, from the sizes of the files the package installs: cpack adds up
+the space they and their folders take on the disk of whoever packs, which
+differs from one filesystem to the next. Its control file gets the
+Built-Using field that FILE holds, where dpkg-gencontrol puts it, which
+cpack has no setting for.
 
 With --rpm-changelog, the entries of a Debian changelog are printed as the
-body of the %changelog of an RPM's recipe, newest first, so that both
-packages tell the same history from one file.
-
-With --epoch, the time of the latest entry of a Debian changelog is
-printed, in seconds since 1970, as dpkg takes SOURCE_DATE_EPOCH from it.
+body of an RPM %changelog, newest first, as vettore.spec must hold them:
+both packages tell the same history.
 """
 
 import argparse
@@ -142,8 +140,10 @@ def installed_size(data_tar):
     return size
 
 
-def with_installed_size(control_tar, size):
-    """The control archive again, its control file giving size."""
+def with_fields(control_tar, size, built_using):
+    """The control archive again, its control file giving size, and
+    built_using in a Built-Using field before Section, as dpkg-gencontrol
+    orders the fields."""
     out = io.BytesIO()
     with tarfile.open(fileobj=io.BytesIO(control_tar)) as old, \
             tarfile.open(fileobj=out, mode="w", format=tarfile.GNU_FORMAT) as new:
@@ -152,16 +152,18 @@ def with_installed_size(control_tar, size):
             if m.name in ("./control", "control"):
                 body, n = re.subn(rb"(?m)^Installed-Size: \d+$",
                                   f"Installed-Size: {size}".encode(), body)
-                if n != 1:
-                    sys.exit("pack.py: the control file has no Installed-Size")
+                body, k = re.subn(rb"(?m)^(?=Section: )",
+                                  f"Built-Using: {built_using}\n".encode(), body)
+                if n != 1 or k != 1:
+                    sys.exit("pack.py: the control file has no Installed-Size or no Section")
                 m.size = len(body)
             new.addfile(m, io.BytesIO(body) if body is not None else None)
     return out.getvalue()
 
 
-def fix_deb(package):
+def fix_deb(package, built_using):
     """Rewrites the owner and mode of each member in the ar headers, and
-    the Installed-Size of the control file."""
+    the Installed-Size and Built-Using of the control file."""
     with open(package, "rb") as f:
         members = ar_members(f.read(), package)
     bodies = {bytes(h[:16]).decode().strip().rstrip("/"): b for h, b in members}
@@ -169,7 +171,8 @@ def fix_deb(package):
         sys.exit(f"pack.py: {package} has no control.tar.gz or data.tar.gz, as cpack makes "
                  f"them: it has {', '.join(bodies)}")
     size = installed_size(gzip.decompress(bodies["data.tar.gz"]))
-    control = gzip_bytes(with_installed_size(gzip.decompress(bodies["control.tar.gz"]), size))
+    control = gzip_bytes(with_fields(gzip.decompress(bodies["control.tar.gz"]), size,
+                                     built_using))
     out = bytearray(b"!<arch>\n")
     for header, body in members:
         if bytes(header[:16]).decode().strip().rstrip("/") == "control.tar.gz":
@@ -208,18 +211,10 @@ def rpm_changelog(path):
     return "\n".join(out).rstrip("\n") + "\n"
 
 
-def changelog_epoch(path):
-    """The time of the first (latest) entry of the Debian changelog at path."""
-    when = changelog_entries(path)[0][3]
-    return int(email.utils.parsedate_to_datetime(when).timestamp())
-
-
 def main():
-    if sys.argv[1:2] == ["--epoch"] and len(sys.argv) == 3:
-        print(changelog_epoch(sys.argv[2]))
-        return 0
-    if sys.argv[1:2] == ["--deb"] and len(sys.argv) == 3:
-        fix_deb(sys.argv[2])
+    if sys.argv[1:2] == ["--deb"] and sys.argv[3:4] == ["--built-using"] and len(sys.argv) == 5:
+        with open(sys.argv[4], encoding="utf-8") as f:
+            fix_deb(sys.argv[2], f.read().strip())
         return 0
     if sys.argv[1:2] == ["--rpm-changelog"] and len(sys.argv) == 3:
         sys.stdout.write(rpm_changelog(sys.argv[2]))

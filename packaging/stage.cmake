@@ -47,8 +47,31 @@ if(CPACK_VETTORE_LINK_MAP)
             --map ${CPACK_VETTORE_LINK_MAP} --version ${CPACK_PACKAGE_VERSION} ${for}
             ${folder}/THIRD-PARTY-NOTICES.txt
     COMMAND_ERROR_IS_FATAL ANY)
+  set(written ${folder}/THIRD-PARTY-NOTICES.txt)
+  # The armhf package's copyright file: debian/copyright, and the
+  # libraries inside the program; and the sources of those libraries, for
+  # its Built-Using, which packaging/dist.cmake writes into it.
+  if(CPACK_GENERATOR STREQUAL "DEB")
+    # And its README compressed, as dh_compress leaves the other packages'.
+    execute_process(COMMAND ${CPACK_VETTORE_GZIP} -9n ${folder}/README.md
+                    COMMAND_ERROR_IS_FATAL ANY)
+    foreach(form copyright built-using)
+      if(form STREQUAL "copyright")
+        set(out ${folder}/copyright)
+        set(how --copyright ${CPACK_VETTORE_SOURCE_DIR}/debian/copyright)
+        list(APPEND written ${out})
+      else()
+        set(out ${CPACK_VETTORE_BINARY_DIR}/built-using)
+        set(how --built-using)
+      endif()
+      execute_process(
+        COMMAND ${python} ${CPACK_VETTORE_SOURCE_DIR}/packaging/notices.py
+                --map ${CPACK_VETTORE_LINK_MAP} --version ${CPACK_PACKAGE_VERSION} ${for}
+                ${how} ${out}
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
   # The mode 644, whatever the umask of the one who packs: the Debian
   # package takes its files' modes as they are.
-  file(CHMOD ${folder}/THIRD-PARTY-NOTICES.txt
-       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(CHMOD ${written} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()

@@ -175,3 +175,66 @@ def group_source(cmd, opts, checks):
                    [tool(compiler)])
     checks.run("a fortify level in CXXFLAGS is kept", fortify_kept, [tool("cmake")])
     checks.run("formatting, clang-tidy and the manual page (tests/lint)", lambda: lint(cmd[-1]))
+    checks.run("one version, in every file that writes it", one_version)
+
+
+def one_version():
+    """The version is written once, in project(); the changelogs' newest
+    entries, the spec file, the manual page and the release's file names
+    in the documents must give the same, and the Windows resource must
+    take it from the build: each file that disagrees is named."""
+    import importlib.util
+
+    from harness import difference
+    # The documents that name the release's files, and what such a name is.
+    documents = ["README.md", "CONTRIBUTING.md", "packaging/web/README.txt",
+                 "packaging/windows/README.txt", "vettore.spec"]
+    released = re.compile(r"\bvettore(?:-dbgsym|-debuginfo|-debugsource)?[-_]"
+                          r"(\d+(?:\.\d+)+)(?:-(\d+)(?=[._]))?")
+
+    def text(name):
+        with open(os.path.join(ROOT, name), encoding="utf-8") as f:
+            return f.read()
+
+    version = re.search(r"^project\(vettore VERSION ([0-9.]+)", text("CMakeLists.txt"), re.M)
+    if not version:
+        return ["CMakeLists.txt: project() gives no version"]
+    version, problems = version[1], []
+    newest = re.match(r"vettore \(([0-9.]+)-(\d+)\)", text("debian/changelog"))
+    if not newest:
+        return ["debian/changelog: its newest entry gives no version vettore (VERSION-N)"]
+    revision = newest[2]
+    if newest[1] != version:
+        problems.append(f"debian/changelog: the newest entry is {newest[1]}-{revision}, "
+                        f"not {version}-{revision}")
+    spec = text("vettore.spec")
+    for field, want in (("Version", version), ("Release", revision + "%{?dist}")):
+        got = re.findall(rf"^{field}:\s*(\S+)$", spec, re.M)
+        if got != [want]:
+            problems.append(f"vettore.spec: {field}: {' '.join(got) or 'missing'}, not {want}")
+    # The spec file's %changelog tells the history of debian/changelog.
+    where = os.path.join(ROOT, "packaging", "pack.py")
+    loader = importlib.util.spec_from_file_location("pack", where)
+    pack = importlib.util.module_from_spec(loader)
+    loader.loader.exec_module(pack)
+    want = pack.rpm_changelog(os.path.join(ROOT, "debian", "changelog"))
+    got = spec.partition("\n%changelog\n")[2]
+    if got != want:
+        problems += ["vettore.spec: its %changelog is not debian/changelog's, as "
+                     "packaging/pack.py --rpm-changelog debian/changelog gives it",
+                     *difference("%changelog", got.encode(), want.encode())[1:]]
+    footer = re.findall(r"^\.Os vettore (\S+)$", text("vettore.1"), re.M)
+    if footer != [version]:
+        problems.append(f"vettore.1: .Os vettore {' '.join(footer) or 'is missing'}, "
+                        f"not {version}")
+    rc = "packaging/windows/vettore.rc.in"
+    if re.search(r"\b\d+[.,]\d+[.,]\d+", text(rc)) or "@PROJECT_VERSION@" not in text(rc):
+        problems.append(f"{rc}: it writes a version of its own, not the build's "
+                        "@PROJECT_VERSION@ and @VETTORE_RC_VERSION@")
+    for name in documents:
+        wrong = [m[0] for m in released.finditer(text(name))
+                 if m[1] != version or m[2] not in (None, revision)]
+        if wrong:
+            problems.append(f"{name}: {len(wrong)} names of the release's files, such as "
+                            f"{', '.join(sorted(set(wrong)))}, are not of {version}-{revision}")
+    return problems, [f"{version}-{revision}"]
