@@ -248,10 +248,39 @@ def linked(map_text):
     return pieces
 
 
+# Debian packages unpacked with dpkg-deb -R rather than installed, as a
+# static build unpacks the libc6-dev that VETTORE_GLIBC names: {name: the
+# folder it is unpacked in}.
+UNPACKED = {}
+
+
+def control_fields(folder):
+    """{field: value} of the control file of the package unpacked in folder."""
+    with open(os.path.join(folder, "DEBIAN", "control"), encoding="utf-8") as f:
+        return {k: v.strip() for k, v in fields(f.read())}
+
+
+def unpacked_in(path):
+    """The folder above path that holds a Debian package unpacked with
+    dpkg-deb -R (its DEBIAN/control), or None."""
+    folder = os.path.dirname(os.path.realpath(path))
+    while folder != os.path.dirname(folder):
+        if os.path.isfile(os.path.join(folder, "DEBIAN", "control")):
+            return folder
+        folder = os.path.dirname(folder)
+    return None
+
+
 @functools.lru_cache(maxsize=None)
 def package_of(path):
-    """(name, version) of the Debian package that installed path, asked once
-    for each library, however many of its members the link took."""
+    """(name, version) of the Debian package that installed path, or that
+    is unpacked around it, asked once for each library, however many of
+    its members the link took."""
+    folder = unpacked_in(path)
+    if folder:
+        control = control_fields(folder)
+        UNPACKED[control["Package"]] = folder
+        return control["Package"], control["Version"]
     try:
         res = subprocess.run(["dpkg-query", "-S", os.path.realpath(path)],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -260,14 +289,15 @@ def package_of(path):
     if res.returncode != 0:
         fail(f"no Debian package holds {path}: {res.stderr.strip()}")
     name = res.stdout.split(":", 1)[0].strip()
-    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", name],
-                             stdout=subprocess.PIPE, text=True).stdout.strip()
+    # A package of several architectures (Multi-Arch: same) is one version.
+    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}\n", name],
+                             stdout=subprocess.PIPE, text=True).stdout.split("\n")[0]
     return name, version
 
 
 @functools.lru_cache(maxsize=None)
 def copyright_text(package):
-    doc = f"/usr/share/doc/{package}/copyright"
+    doc = os.path.join(UNPACKED.get(package, "/"), f"usr/share/doc/{package}/copyright")
     if not os.path.isfile(doc):
         fail(f"{package} has no {doc}")
     with open(doc, encoding="utf-8") as f:
@@ -326,15 +356,24 @@ SOURCE_PACKAGES = {"GNU C Library": re.compile(r"^glibc$"), "GCC": re.compile(r"
 @functools.lru_cache(maxsize=None)
 def source_package(package, project):
     """(name, version) of the Debian source package that the code of
-    project in package was built from: libc6-dev's own source, glibc; for
-    libc6-dev-arm64-cross, built by cross-toolchain-base from glibc's
-    source, the glibc its Built-Using names."""
-    res = subprocess.run(["dpkg-query", "-W", "-f",
-                          "${source:Package}\t${source:Version}\t${Built-Using}", package],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    if res.returncode != 0:
-        fail(f"dpkg-query knows no {package}: {res.stderr.strip()}")
-    name, version, built_using = res.stdout.split("\t")
+    project in package was built from: libc6-dev's own source, glibc, for
+    a package installed or one unpacked; for libc6-dev-arm64-cross, built
+    by cross-toolchain-base from glibc's source, the glibc its Built-Using
+    names."""
+    if package in UNPACKED:
+        control = control_fields(UNPACKED[package])
+        source = control.get("Source", package).split()
+        name = source[0]
+        version = source[1].strip("()") if len(source) > 1 else control["Version"]
+        built_using = control.get("Built-Using", "")
+    else:
+        res = subprocess.run(["dpkg-query", "-W", "-f",
+                              "${source:Package}\t${source:Version}\t${Built-Using}\n",
+                              package],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if res.returncode != 0:
+            fail(f"dpkg-query knows no {package}: {res.stderr.strip()}")
+        name, version, built_using = res.stdout.split("\n")[0].split("\t")
     wanted = SOURCE_PACKAGES[project]
     if wanted.match(name):
         return name, version

@@ -21,7 +21,7 @@ import tempfile
 
 from cases import BAD_ELEMENT, D, E
 from checks import Need, Skip, not_on, tool
-from harness import MARGIN, expect, run
+from harness import MARGIN, SHELL_ENV, expect, run
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -153,8 +153,10 @@ def build_tree(exe):
 def lint(exe):
     """tests/lint, as CI runs it, with the compile commands of this build
     where it has them: silent when all is well."""
+    # In a locale every system has: bash warns of one that is not installed,
+    # and lint takes whatever is said for a finding.
     res = run([os.path.join(HERE, "lint"), *build_tree(exe)], None, 1 << 20, timeout=300,
-              cwd=ROOT)
+              cwd=ROOT, env={**os.environ, **SHELL_ENV})
     said = (res.stdout + res.stderr).decode(errors="replace").strip()
     if res.problem:
         return [res.problem]
