@@ -12,6 +12,7 @@ a fortify level in the user's flags kept by the build; and the style
 checks of tests/lint.
 """
 
+import importlib.util
 import json
 import os
 import re
@@ -21,7 +22,7 @@ import tempfile
 
 from cases import BAD_ELEMENT, D, E
 from checks import Need, Skip, not_on, tool
-from harness import MARGIN, SHELL_ENV, expect, run
+from harness import MARGIN, SHELL_ENV, difference, expect, run
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -185,9 +186,6 @@ def one_version():
     entries, the spec file, the manual page and the release's file names
     in the documents must give the same, and the Windows resource must
     take it from the build: each file that disagrees is named."""
-    import importlib.util
-
-    from harness import difference
     # The documents that name the release's files, and what such a name is.
     documents = ["README.md", "CONTRIBUTING.md", "packaging/web/README.txt",
                  "packaging/windows/README.txt", "vettore.spec"]
