@@ -258,7 +258,7 @@ def static_hardened(program, arch):
         said = call([sys.executable, os.path.join(HERE, "hardening.py"), program,
                      "--built", built, *fixed])
     except Problem as e:
-        return [str(e)]
+        return [str(e)], []
     return [], [line.strip() for line in said.strip().splitlines()[1:]]
 
 
