@@ -175,8 +175,11 @@ class Checks:
     def check(self, name, problems, figures=()):
         """The line of a check whose problems are known: for checks that are
         computed together, each of which the caller has asked wanted()."""
-        if not self.wanted(name):
-            return
+        if self.wanted(name):
+            self.line(name, problems, figures)
+
+    def line(self, name, problems, figures=()):
+        """A check's line, and its count."""
         if problems:
             self.failed += 1
             print(f"FAIL {name}")
@@ -197,15 +200,17 @@ class Checks:
         sys.stdout.flush()
 
     def finish(self):
-        """The closing line, and the group's exit status."""
+        """The closing line, and the group's exit status. A group that ran
+        no check fails, since it proves nothing: a selection that took none
+        too."""
+        ran = self.passed + self.failed + self.skipped
         if self.select is not None:
-            ran = self.passed + self.failed + self.skipped
             print(f"{ran} check{'s' * (ran != 1)} whose names hold {self.select!r}")
+        if ran == 0:
+            self.line("the group ran no check" if self.select is None else
+                      f"no check of the group has a name that holds {self.select!r}",
+                      ["nothing was checked"])
         print(f"{self.passed} passed, {self.failed} failed, {self.skipped} skipped")
-        if self.passed + self.failed + self.skipped == 0:
-            print("FAIL the group ran no check" if self.select is None else
-                  f"FAIL no check of the group has a name that holds {self.select!r}")
-            return 1
         if self.failed:
             return 1
         return SKIP if self.passed == 0 else 0

@@ -83,8 +83,10 @@ def listed(platform):
 
 
 def main():
-    if sys.argv[1:2] == ["--list"] and len(sys.argv) == 3:
+    if sys.argv[1:2] == ["--list"]:
         # For the build: the groups to register, one a line.
+        if len(sys.argv) != 3 or sys.argv[2] not in ("linux", "windows", "web"):
+            sys.exit("run.py: --list takes the platform of a build: linux, windows or web")
         print("\n".join(listed(sys.argv[2])))
         return 0
     ap = argparse.ArgumentParser(description=__doc__,
@@ -107,8 +109,14 @@ def main():
                     help="run only the checks whose names hold TEXT")
     ap.add_argument("group", choices=list(GROUPS))
     opts = ap.parse_args()
-    if not os.path.isfile(opts.exe):
+    # The program, or what an emulator runs: node and Wine read theirs.
+    if not os.path.exists(opts.exe):
         sys.exit(f"run.py: --exe {opts.exe}: no such file")
+    if not os.path.isfile(opts.exe):
+        sys.exit(f"run.py: --exe {opts.exe}: not a file, but a folder or a device")
+    if not os.access(opts.exe, os.R_OK if opts.emulator else os.X_OK):
+        sys.exit(f"run.py: --exe {opts.exe}: not " +
+                 ("readable" if opts.emulator else "a program that can be run (chmod +x?)"))
     # Wine runs a Windows program; any other emulator, a Linux one built for
     # another processor (qemu-user).
     opts.wine = bool(opts.emulator) and opts.crlf
