@@ -109,14 +109,16 @@ def main():
                     help="run only the checks whose names hold TEXT")
     ap.add_argument("group", choices=list(GROUPS))
     opts = ap.parse_args()
-    # The program, or what an emulator runs: node and Wine read theirs.
+    # The program, or what an emulator runs: node and Wine read theirs, and
+    # the browser group drives the page, not the program.
     if not os.path.exists(opts.exe):
         sys.exit(f"run.py: --exe {opts.exe}: no such file")
     if not os.path.isfile(opts.exe):
         sys.exit(f"run.py: --exe {opts.exe}: not a file, but a folder or a device")
-    if not os.access(opts.exe, os.R_OK if opts.emulator else os.X_OK):
+    run_by_us = not opts.emulator and opts.group != "browser"
+    if not os.access(opts.exe, os.X_OK if run_by_us else os.R_OK):
         sys.exit(f"run.py: --exe {opts.exe}: not " +
-                 ("readable" if opts.emulator else "a program that can be run (chmod +x?)"))
+                 ("a program that can be run (chmod +x?)" if run_by_us else "readable"))
     # Wine runs a Windows program; any other emulator, a Linux one built for
     # another processor (qemu-user).
     opts.wine = bool(opts.emulator) and opts.crlf
