@@ -176,14 +176,36 @@
         fine_programma(e);
       }
     }
-    run.manda = function (s) {
-      scrivi(s, '', true);
-      if (s) run.coda.push(utf8.encode(s));
-      dai();
+    // What the user sends goes out in order, a piece of text or the end of
+    // input (null) at a time; a long paste goes out across many tasks, a
+    // few milliseconds each, so that the page keeps answering meanwhile.
+    var invii = [];
+    var pompa = 0;
+    function invia() {
+      pompa = 0;
+      var fino = performance.now() + 30;
+      while (invii.length && !run.chiuso) {
+        var s = invii.shift();
+        if (s === null) {
+          run.finito = true;
+        } else {
+          scrivi(s, '', true);
+          if (s) run.coda.push(utf8.encode(s));
+        }
+        dai();
+        if (invii.length && performance.now() > fino) {
+          pompa = setTimeout(invia, 0);
+          return;
+        }
+      }
+    }
+    // Sends each of the pieces given, after those still to go.
+    run.manda = function (pezzi) {
+      for (var k = 0; k < pezzi.length; k++) invii.push(pezzi[k]);
+      if (!pompa) invia();
     };
     run.chiudi = function () {
-      run.finito = true;
-      dai();
+      run.manda([null]);
     };
 
     Vettore({
@@ -220,7 +242,7 @@
   function ctrl_d() {
     var t = riga.value;
     riga.value = '';
-    if (t) corsa.manda(t);
+    if (t) corsa.manda([t]);
     else corsa.chiudi();
   }
 
@@ -230,7 +252,7 @@
     e.preventDefault();
     var t = riga.value;
     riga.value = '';
-    corsa.manda(t + '\n');
+    corsa.manda([t + '\n']);
   });
   // Line ends that reach the box some other way, a paste above all: each
   // line goes as if typed and sent, and what follows the last line end
@@ -244,7 +266,9 @@
     riga.value = resto;
     var at = Math.max(0, resto.length - dopo);
     riga.setSelectionRange(at, at);
-    for (var k = 0; k < righe.length && in_corso(); k++) corsa.manda(righe[k] + '\n');
+    corsa.manda(righe.map(function (r) {
+      return r + '\n';
+    }));
   });
   // Ctrl+D is the page's, wherever the focus is and whether or not a run
   // is going on: the browser's own use of it (a bookmark) never comes.
