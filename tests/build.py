@@ -12,12 +12,12 @@ a fortify level in the user's flags kept by the build; and the style
 checks of tests/lint.
 """
 
-import importlib.util
 import json
 import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 
 from cases import BAD_ELEMENT, D, E
@@ -207,18 +207,16 @@ def one_version():
     if newest[1] != version:
         problems.append(f"debian/changelog: the newest entry is {newest[1]}-{revision}, "
                         f"not {version}-{revision}")
-    spec = text("vettore.spec")
+    recipe = text("vettore.spec")
     for field, want in (("Version", version), ("Release", revision + "%{?dist}")):
-        got = re.findall(rf"^{field}:\s*(\S+)$", spec, re.M)
+        got = re.findall(rf"^{field}:\s*(\S+)$", recipe, re.M)
         if got != [want]:
             problems.append(f"vettore.spec: {field}: {' '.join(got) or 'missing'}, not {want}")
     # The spec file's %changelog tells the history of debian/changelog.
-    where = os.path.join(ROOT, "packaging", "pack.py")
-    loader = importlib.util.spec_from_file_location("pack", where)
-    pack = importlib.util.module_from_spec(loader)
-    loader.loader.exec_module(pack)
-    want = pack.rpm_changelog(os.path.join(ROOT, "debian", "changelog"))
-    got = spec.partition("\n%changelog\n")[2]
+    want = subprocess.run([sys.executable, os.path.join(ROOT, "packaging", "pack.py"),
+                           "--rpm-changelog", os.path.join(ROOT, "debian", "changelog")],
+                          stdout=subprocess.PIPE, text=True, check=True).stdout
+    got = recipe.partition("\n%changelog\n")[2]
     if got != want:
         problems += ["vettore.spec: its %changelog is not debian/changelog's, as "
                      "packaging/pack.py --rpm-changelog debian/changelog gives it",

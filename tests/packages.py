@@ -889,7 +889,7 @@ class Release:
 
     def source_rpm(self):
         srpm = self.path(f"vettore-{V}-{R}.src.rpm")
-        spec = os.path.join(SOURCE, "vettore.spec")
+        recipe = os.path.join(SOURCE, "vettore.spec")
         what = "the source RPM"
 
         def holds():
@@ -897,7 +897,7 @@ class Release:
             if held != [f"vettore-{V}.tar.gz", "vettore.spec"]:
                 return [f"it holds {' '.join(held)}"]
             where = rpm_extract(srpm, os.path.join(self.tmp, "srpm"))
-            problems = [] if text_of(os.path.join(where, "vettore.spec")) == text_of(spec) \
+            problems = [] if text_of(os.path.join(where, "vettore.spec")) == text_of(recipe) \
                 else ["its vettore.spec is not the source's"]
             problems += same_bytes(os.path.join(where, f"vettore-{V}.tar.gz"),
                                    self.path(f"vettore-{V}.tar.gz"))
@@ -908,7 +908,7 @@ class Release:
             holds: the CMake macros, the licence as %license, the suite in
             %check; no Group, no %defattr, no stripping of its own and none
             of the distribution's macros set."""
-            text = text_of(os.path.join(rpm_extract(srpm, os.path.join(self.tmp, "spec")),
+            text = text_of(os.path.join(rpm_extract(srpm, os.path.join(self.tmp, "recipe")),
                                         "vettore.spec"))
             problems = [f"it has no {p}" for p in (
                 r"^%license LICENSE$", r"^%cmake\b", r"^%cmake_build$", r"^%cmake_install\b",
@@ -922,9 +922,10 @@ class Release:
             problems += [f"it has {m[0]!r}" for m in found if m]
             return problems
 
-        def lint_spec():
-            errors, closing = rpmlint(spec)
-            if not re.search(r"\b1 specfiles checked", closing[0] if closing else ""):
+        def lint_recipe():
+            errors, closing = rpmlint(recipe)
+            # rpmlint counts the packages it checked, then the spec files.
+            if not re.search(r"\b0 packages and 1 \w+ checked", closing[0] if closing else ""):
                 errors.append(f"rpmlint did not check the spec file: {closing}")
             return errors, closing
 
@@ -953,7 +954,7 @@ class Release:
             return problems
 
         self.run(f"{what}: rpmlint", lambda: rpmlint(srpm), [tool("rpmlint")])
-        self.run("vettore.spec: rpmlint checks it as a spec file", lint_spec, [tool("rpmlint")])
+        self.run("vettore.spec: rpmlint checks it as a spec file", lint_recipe, [tool("rpmlint")])
         self.run(f"{what}: its spec file is what Fedora's guidelines ask", guidelines,
                  [tool("rpm2cpio"), tool("cpio")])
         self.run(f"{what}: exactly vettore.spec and the source release",
