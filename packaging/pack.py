@@ -24,15 +24,21 @@ cpack has no setting for.
 With --rpm-changelog, the entries of a Debian changelog are printed as the
 body of an RPM %changelog, newest first, as vettore.spec must hold them:
 both packages tell the same history.
+
+As a module, it also gives what packaging/release and tests/packages.py
+both need: the SHA-256 of a file, and rpm's tools as the release runs
+them.
 """
 
 import argparse
 import email.utils
 import gzip
+import hashlib
 import io
 import math
 import os
 import re
+import subprocess
 import sys
 import tarfile
 import time
@@ -209,6 +215,36 @@ def rpm_changelog(path):
                 out.append("  " + line)
         out.append("")
     return "\n".join(out).rstrip("\n") + "\n"
+
+
+def sha256(path):
+    """The SHA-256 of the file at path, as sha256sum gives it."""
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def rpm_command(tool, home, macros):
+    """rpm's tool (rpmbuild) with rpm's own configuration alone, then the
+    macros file, and home as its HOME: nothing of the builder's, neither
+    /etc/rpm nor ~/.rpmmacros, changes a package. ValueError where rpm
+    gives no macro path."""
+    shown = subprocess.run(["rpm", "--showrc"], stdout=subprocess.PIPE, text=True,
+                           env={**os.environ, "HOME": home}).stdout
+    m = re.search(r"^Macro path: (.*)$", shown, re.M)
+    if not m:
+        raise ValueError("rpm --showrc gives no macro path")
+    own = [p for p in m[1].split(":") if not p.startswith(("/etc/", "~"))]
+    return [tool, "--macros=" + ":".join(own + [macros]), "--rcfile=/usr/lib/rpm/rpmrc"]
+
+
+def rpm_knows_packages(env=None):
+    """Whether rpm's database holds the system's packages, as on Fedora; on
+    Debian it holds none, and its own rpm says so for gcc."""
+    return subprocess.run(["rpm", "-q", "--whatprovides", "gcc-c++"], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
 def main():

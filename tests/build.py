@@ -23,6 +23,7 @@ import tempfile
 from cases import BAD_ELEMENT, D, E
 from checks import Need, Skip, not_on, tool
 from harness import MARGIN, SHELL_ENV, difference, expect, run
+from pe_version import project_version
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -196,10 +197,7 @@ def one_version():
         with open(os.path.join(ROOT, name), encoding="utf-8") as f:
             return f.read()
 
-    version = re.search(r"^project\(vettore VERSION ([0-9.]+)", text("CMakeLists.txt"), re.M)
-    if not version:
-        return ["CMakeLists.txt: project() gives no version"]
-    version, problems = version[1], []
+    version, problems = project_version(), []
     newest = re.match(r"vettore \(([0-9.]+)-(\d+)\)", text("debian/changelog"))
     if not newest:
         return ["debian/changelog: its newest entry gives no version vettore (VERSION-N)"]

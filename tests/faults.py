@@ -166,19 +166,25 @@ def output_file(opts, wrap=(), **kw):
             yield Io(wrap, output, stdout=o, watch=[o.fileno()], **kw), path
 
 
+def limited(short, crlf):
+    """(the whole dialogue written, the limit on the size of its file):
+    short bytes below the dialogue, or None for 1000 bytes of the long
+    one."""
+    whole = line_ends(MANY_OUT if short is None else D + E + E + b"5 9 ", crlf)
+    return whole, 1000 if short is None else len(whole) - short
+
+
 def limited_file(short):
-    """Standard output a file under a limit on the size of files, short
-    bytes below the whole dialogue (None: 1000 bytes): past it the write
-    fails with EFBIG, and the signal that would kill the program with no
-    word is ignored (by the program itself; under Wine, whose process it is,
-    by the harness)."""
+    """Standard output a file under a limit on the size of files (limited):
+    past it the write fails with EFBIG, and the signal that would kill the
+    program with no word is ignored (by the program itself; under Wine,
+    whose process it is, by the harness)."""
     @contextlib.contextmanager
     def setup(opts):
         import resource
-        whole = len(line_ends(MANY_OUT if short is None else D + E + E + b"5 9 ", opts.crlf))
-        limit = 1000 if short is None else whole - short
+        limit = limited(short, opts.crlf)[1]
 
-        def limited():
+        def under_limit():
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
             if opts.wine:
                 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
@@ -194,7 +200,7 @@ def limited_file(short):
                 pass
             finally:
                 end(warm)
-        with output_file(opts, preexec_fn=limited) as (io, _):
+        with output_file(opts, preexec_fn=under_limit) as (io, _):
             yield io
     return setup
 
@@ -203,8 +209,7 @@ def limited_out(short):
     """What a file limited as limited_file(short) holds: the dialogue up to
     the limit, to the byte."""
     def out(opts):
-        whole = line_ends(MANY_OUT if short is None else D + E + E + b"5 9 ", opts.crlf)
-        limit = 1000 if short is None else len(whole) - short
+        whole, limit = limited(short, opts.crlf)
         # Unmade line ends: run_row makes them again.
         return whole[:limit].replace(b"\r\n", b"\n") if opts.crlf else whole[:limit]
     return out

@@ -31,7 +31,6 @@ a deadline and is ended, and what it reads of each is capped.
 
 import argparse
 import binascii
-import hashlib
 import os
 import re
 import shlex
@@ -49,6 +48,10 @@ sys.path.insert(0, HERE)
 import harness  # noqa: E402
 from build import MINGW_OBJDUMP, hardening_check, windows_dlls, windows_flags  # noqa: E402
 from checks import ROOT as AS_ROOT, Checks, Need, Skip, tool  # noqa: E402
+from pe_version import project_version  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "packaging"))
+from pack import rpm_command, rpm_knows_packages, sha256  # noqa: E402
 
 SOURCE = os.path.dirname(HERE)
 CAP = 64 << 20      # bytes read of one tool's output
@@ -91,14 +94,6 @@ def text_of(path):
         return f.read()
 
 
-def sha256(path):
-    h = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            h.update(block)
-    return h.hexdigest()
-
-
 def same_bytes(made, released):
     """Whether the file made is the released one, byte for byte; with
     diffoscope's view of the difference where it is installed."""
@@ -135,13 +130,6 @@ def holds_exactly(folder, want):
 
 
 # The release's version, as the sources give it.
-
-def project_version():
-    m = re.search(r"^project\(vettore VERSION ([0-9.]+)", text_of(os.path.join(SOURCE,
-                                                                              "CMakeLists.txt")),
-                  re.M)
-    return m[1]
-
 
 def debian_revision():
     m = re.match(r"vettore \([0-9.]+-(\d+)\)", text_of(os.path.join(SOURCE, "debian",
@@ -403,10 +391,15 @@ def deb_installed(deb, tmp, emulator, check):
     problems += check(program)
     ran, closing = table(program, emulator)
     scratch.dpkg("--purge", "vettore")
-    left = [f for f in files if os.path.lexists(scratch.root + f) and not (
-        os.path.isdir(scratch.root + f) and f != "/usr/share/doc/vettore")]
-    problems += ran + [f"{f} is left after the purge" for f in left]
+    problems += ran + left_after_purge(files, scratch.root)
     return problems, [f"installed {len(files)} paths", *closing]
+
+
+def left_after_purge(files, root=""):
+    """The package's files, under root, that its purge left: shared folders
+    such as /usr/bin stay, its own go."""
+    return [f"{f} is left after the purge" for f in files if os.path.lexists(root + f) and not (
+        os.path.isdir(root + f) and f != "/usr/share/doc/vettore")]
 
 
 def installed_here(deb, emulator):
@@ -425,8 +418,7 @@ def installed_here(deb, emulator):
         problems += ran
     finally:
         call(["apt-get", "purge", "-y", "vettore"], env=env, timeout=10 * MINUTE)
-    problems += [f"{f} is left after the purge" for f in files if os.path.lexists(f) and not (
-        os.path.isdir(f) and f != "/usr/share/doc/vettore")]
+    problems += left_after_purge(files)
     return problems, [f"installed and purged {len(files)} paths", *closing]
 
 
@@ -453,17 +445,6 @@ def rpmlint(*paths):
     return errors, lines[-1:]
 
 
-def rpm_macros_command(tool_name, home):
-    """rpmbuild as packaging/release runs it: rpm's own configuration, then
-    packaging/rpm/macros, nothing of the builder's."""
-    shown = call(["rpm", "--showrc"], env={**os.environ, "HOME": home})
-    path = re.search(r"^Macro path: (.*)$", shown, re.M)[1]
-    own = [p for p in path.split(":") if not p.startswith(("/etc/", "~"))]
-    return [tool_name, "--macros=" + ":".join(own + [os.path.join(SOURCE, "packaging", "rpm",
-                                                                  "macros")]),
-            "--rcfile=/usr/lib/rpm/rpmrc"]
-
-
 def payload(rpm):
     """The files an RPM holds, as its cpio archive."""
     res = harness.run(["rpm2cpio", rpm], None, CAP, MINUTE, stdin=subprocess.DEVNULL)
@@ -477,14 +458,6 @@ def rpm_extract(package, into):
     os.makedirs(into, exist_ok=True)
     call(["cpio", "-idm", "--quiet"], data=payload(package), cwd=into)
     return into
-
-
-def rpm_knows_packages():
-    try:
-        call(["rpm", "-q", "--whatprovides", "gcc-c++"])
-        return True
-    except Problem:
-        return False
 
 
 # --- The checks.
@@ -931,7 +904,8 @@ class Release:
 
         def rebuilt(target, how):
             home = tempfile.mkdtemp(dir=self.tmp)
-            rpmbuild = rpm_macros_command("rpmbuild", home)
+            rpmbuild = rpm_command("rpmbuild", home,
+                                   os.path.join(SOURCE, "packaging", "rpm", "macros"))
             nodeps = [] if rpm_knows_packages() else ["--nodeps"]
             top = os.path.join(home, "top")
             env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}

@@ -20,7 +20,9 @@ RT_VERSION = 16
 def project_version():
     """The version project() gives in CMakeLists.txt."""
     with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        m = re.search(r"project\(vettore VERSION ([0-9.]+)", f.read())
+        m = re.search(r"^project\(vettore VERSION ([0-9.]+)", f.read(), re.M)
+    if not m:
+        raise ValueError("CMakeLists.txt: project() gives no version")
     return m[1]
 
 
