@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 from cases import BAD_ELEMENT, D, E
-from checks import Need, Skip, not_on, tool
+from checks import Skip, only_on, tool
 from harness import MARGIN, SHELL_ENV, difference, expect, run
 from pe_version import project_version
 
@@ -29,12 +29,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.dirname(os.path.abspath(__file__))
 README = "README.md"
 
-LINUX_PROGRAM = Need(lambda opts: None if opts.elf else "the program under test is not a "
-                     "Linux program")
-DYNAMIC = not_on("static", "a static program is read by tests/hardening.py instead")
-STATIC = Need(lambda opts: None if opts.static else "the program is not a static one")
-WINDOWS = Need(lambda opts: None if opts.wine else "the program under test is not a "
-               "Windows one")
+# Each check of a kind of program is none of another kind's build.
+LINUX_PROGRAM = only_on("linux", "the program under test is not a Linux program")
+DYNAMIC = only_on("dynamic", "a static program is read by tests/hardening.py instead")
+STATIC = only_on("static", "the program is not a static one")
+WINDOWS = only_on("wine", "the program under test is not a Windows one")
 MINGW_OBJDUMP = "x86_64-w64-mingw32-objdump"
 
 

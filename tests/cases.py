@@ -90,6 +90,10 @@ CASES = [
            ("count 2^32+1 does not wrap to 1", b"4294967297 1 5"),
            ("count 2^32+10 does not wrap to 10", b"4294967306 1 5"),
            ("count 2^64+1 does not wrap to 1", b"18446744073709551617 1 5"),
+           # The digits of the largest int, or of 2^32, and one more: a
+           # number that stopped growing at either would be taken for it.
+           ("count one digit past the largest int is rejected", b"21474836470 1 5"),
+           ("count one digit past 2^32 is rejected", b"42949672960 1 5"),
            ("count far below the range of int", b"-99999999999999999999 1 5")),
     # Eleven elements after the count 11: a count let in by mistake would
     # write past the ten slots, which the sanitizers' build reports.
@@ -111,6 +115,9 @@ CASES = [
            ("-(2^32-1) is not positive, not 1", b"1 -4294967295 5"),
            ("far below the range of int is not positive", b"1 -" + b"9" * 40 + b" 5")),
     ("element 1 is accepted", b"1 1", D + E + b"1 ", 0, b""),
+    # The last slot is asked again like any other.
+    ("a rejected tenth element is asked again", b"10 1 2 3 4 5 6 7 8 9 0 10",
+     D + E * 10 + BAD_ELEMENT + E + ONE_TO_TEN + b" ", 0, b""),
     ("accepted slots keep their values", b"3 4 0 -1 8 15",
      D + E + E + BAD_ELEMENT + E + BAD_ELEMENT + E + E + b"4 8 15 ", 0, b""),
     ("values repeat and come in any order", b"4 9 1 9 3",
@@ -124,6 +131,8 @@ CASES = [
            ("largest int plus one is too large", b"1 2147483648 5"),
            ("element 2^32+1 is too large, not 1", b"1 4294967297 5"),
            ("element 2^64+1 is too large, not 1", b"1 18446744073709551617 5"),
+           ("element one digit past the largest int is too large", b"1 21474836470 5"),
+           ("element one digit past 2^32 is too large", b"1 42949672960 5"),
            ("element of forty digits is too large", b"1 " + b"9" * 40 + b" 5")),
     # White space between answers.
     ("three elements on the count's line", b"3 7 8 9\n", D + E + E + E + b"7 8 9 ", 0, b""),

@@ -20,7 +20,15 @@ exit status is 1 if a check failed or the group ran none at all, 77 (a
 skip, for CTest) if every check it has skipped, and 0 otherwise.
 
 With a selection (run.py -k TEXT), only the checks whose names hold TEXT
-are run, skipped or counted; a selection that takes none is a failure.
+are run, skipped or counted; with run.py --only NAME, only the check of that
+name, as CTest runs each check; a selection that takes none is a failure.
+
+A group can also be listed instead of run (run.py --ctest): its checks are
+named, and none is run. A check is listed only where it applies to the
+build under test: a need made by only_on() is of the build itself, and a
+check that lacks one, such as a Windows program's check on a Linux build,
+is left out of the list, and a skip there if it is asked for by name.
+Every other need unmet makes a skip, which a list keeps, with its reason.
 """
 
 import functools
@@ -39,10 +47,12 @@ class Skip(Exception):
 class Need:
     """What a check needs, of the build under test or of this machine.
     unmet(opts) gives None where it is met, and otherwise the reason that
-    the check skips."""
+    the check skips. A need of the build's own kind (build) decides whether
+    the check applies to the build at all."""
 
-    def __init__(self, unmet):
+    def __init__(self, unmet, build=False):
         self.unmet = unmet
+        self.build = build
 
 
 def not_on(kind, why):
@@ -53,6 +63,21 @@ def not_on(kind, why):
     static Linux program), libcxx (built on libc++), sanitized (with the
     sanitizers)."""
     return Need(lambda opts: why if getattr(opts, kind, False) else None)
+
+
+def only_on(kind, why):
+    """Only on a build of this kind, one of not_on()'s or "dynamic" (a
+    dynamic Linux program) or "linux" (a Linux program, of any processor):
+    a check that cannot apply to any other build, and is not listed there."""
+    def unmet(opts):
+        if kind == "dynamic":
+            have = bool(opts.elf) and not opts.static
+        elif kind == "linux":
+            have = bool(opts.elf)
+        else:
+            have = getattr(opts, kind, False)
+        return None if have else why
+    return Need(unmet, build=True)
 
 
 def tool(name, why=""):
@@ -120,15 +145,39 @@ LOOPBACK6 = Need(lambda opts: _loopback6())
 
 
 class Checks:
-    def __init__(self, opts=None, select=None):
+    def __init__(self, opts=None, select=None, only=None, listing=False):
         self.opts = opts
         self.select = select
+        self.only = only
         self.passed = self.failed = self.skipped = 0
         self.needs = []
+        # When listing: the names of the checks, in their order.
+        self.listing = {} if listing else None
+        # The names of the checks reported so far: one name is one check.
+        self.reported = set()
 
     def wanted(self, name):
-        """Whether the check of this name is selected."""
+        """Whether the check of this name is selected: never while the group
+        is listed, which lists the name instead."""
+        if self.listing is not None:
+            self.listing[name] = None
+            return False
+        if self.only is not None:
+            return name == self.only
         return self.select is None or self.select in name
+
+    def applies(self, needs):
+        """Whether every need of the build's own kind, of needs and of the
+        context's, is met."""
+        return all(need.unmet(self.opts) is None
+                   for need in [n for group in self.needs for n in group] + list(needs)
+                   if need.build)
+
+    def absent(self, name, why):
+        """A check that does not apply here, though the group has it: left
+        out of a list, and a skip with its reason when it is asked for."""
+        if self.listing is None:
+            self.skip(name, why)
 
     def requiring(self, *needs):
         """A context in which every check run also needs these."""
@@ -154,6 +203,10 @@ class Checks:
 
     def run(self, name, fn, needs=()):
         """Runs the check name, fn, unless one of needs is not met."""
+        if self.listing is not None:
+            if self.applies(needs):
+                self.wanted(name)
+            return
         if not self.wanted(name):
             return
         reason = self.unmet(needs)
@@ -180,6 +233,7 @@ class Checks:
 
     def line(self, name, problems, figures=()):
         """A check's line, and its count."""
+        problems = [*problems, *self.once(name)]
         if problems:
             self.failed += 1
             print(f"FAIL {name}")
@@ -195,15 +249,31 @@ class Checks:
     def skip(self, name, reason):
         if not self.wanted(name):
             return
+        if name in self.reported:
+            self.line(name, [])
+            return
+        self.reported.add(name)
         self.skipped += 1
         print(f"skip {name}\n     {reason}")
         sys.stdout.flush()
+
+    def once(self, name):
+        """The problem of a name that an earlier check of the group had
+        already: CTest runs each check by its name alone."""
+        if name in self.reported:
+            return ["an earlier check of the group has this name too"]
+        self.reported.add(name)
+        return []
 
     def finish(self):
         """The closing line, and the group's exit status. A group that ran
         no check fails, since it proves nothing: a selection that took none
         too."""
         ran = self.passed + self.failed + self.skipped
+        if self.only is not None and ran == 0:
+            self.line(f"no check of the group is named {self.only!r}",
+                      ["nothing was checked"])
+            ran = 1
         if self.select is not None:
             print(f"{ran} check{'s' * (ran != 1)} whose names hold {self.select!r}")
         if ran == 0:

@@ -2,7 +2,9 @@
 """Black-box tests of the vettore executable, a group at a time.
 
     run.py --exe PATH [--emulator COMMAND] [--crlf] [--libcxx] [--sanitized]
-           [--shim LIB] [--page FOLDER] [-k TEXT] GROUP
+           [--shim LIB] [--page FOLDER] [--keep FOLDER]
+           [-k TEXT | --only NAME] GROUP
+    run.py --exe PATH [options as above] --ctest FILE GROUP...
     run.py --list (linux | windows | web)
 
 GROUP is one of the groups below; --list names those that a build for the
@@ -10,7 +12,15 @@ platform runs, each with its labels, one a line, for CMake. COMMAND is the
 emulator that runs the program, with its arguments, as a POSIX shell would
 split it: Wine for a Windows program (with --crlf), qemu-user for a Linux
 program built for another processor, node for the web build's
-vettore.js. -k runs only the checks whose names hold TEXT.
+vettore.js. -k runs only the checks whose names hold TEXT, --only the one
+named NAME. --keep names a folder of the build tree where the suite keeps
+what it learns from run to run (the model group's examples).
+
+--ctest writes to FILE, for CTest, one test for each check of the groups
+that applies to this build, named "GROUP: NAME", which runs this command
+with --only NAME GROUP; nothing is run. --ctest-env NAME=VALUE and
+--ctest-fixture NAME give each of those tests an environment variable or
+a fixture that it needs.
 
 Each check prints a line, "ok", "FAIL" or "skip" and its name, with what
 went wrong, or why it skipped, under it; the group closes with
@@ -26,6 +36,7 @@ The groups:
   arguments  the command line changes nothing
   pipe       a driver that answers each prompt once it has appeared
   terminal   a pseudo-terminal
+  model      the dialogue against a model of it, on generated answers
   faults     failures and refusals, the table of faults.py
   huge       hundreds of megabytes: exact output, bounded memory
   docs       the samples and texts of the documents, against the program
@@ -38,6 +49,7 @@ The groups:
 """
 
 import argparse
+import importlib
 import os
 import shlex
 import sys
@@ -45,40 +57,46 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from browser import group_browser  # noqa: E402
-from build import group_build, group_source  # noqa: E402
 from checks import Checks  # noqa: E402
-from console import group_console  # noqa: E402
-from dialogue import group_arguments, group_pipe, group_table, group_terminal  # noqa: E402
-from docs import group_docs  # noqa: E402
-from faults import group_faults  # noqa: E402
-from huge import group_huge  # noqa: E402
-from pe_version import group_version  # noqa: E402
 
-# Each group, and the labels CTest gives it (ctest -L LABEL).
+# Each group: its module and function, and the labels CTest gives it (ctest
+# -L LABEL). A group's module is imported only when the group runs.
 GROUPS = {
-    "table": (group_table, ["dialogue"]),
-    "arguments": (group_arguments, ["dialogue"]),
-    "pipe": (group_pipe, ["dialogue"]),
-    "terminal": (group_terminal, ["dialogue"]),
-    "faults": (group_faults, ["faults"]),
-    "huge": (group_huge, ["huge"]),
-    "docs": (group_docs, ["docs"]),
-    "build": (group_build, ["build"]),
-    "source": (group_source, ["source"]),
-    "console": (group_console, ["dialogue", "windows"]),
-    "version": (group_version, ["build", "windows"]),
-    "browser": (group_browser, ["page"]),
+    "table": ("dialogue", "group_table", ["dialogue"]),
+    "arguments": ("dialogue", "group_arguments", ["dialogue"]),
+    "pipe": ("dialogue", "group_pipe", ["dialogue"]),
+    "terminal": ("dialogue", "group_terminal", ["dialogue"]),
+    "model": ("model", "group_model", ["dialogue"]),
+    "faults": ("faults", "group_faults", ["faults"]),
+    "huge": ("huge", "group_huge", ["huge"]),
+    "docs": ("docs", "group_docs", ["docs"]),
+    "build": ("build", "group_build", ["build"]),
+    "source": ("build", "group_source", ["source"]),
+    "console": ("console", "group_console", ["dialogue", "windows"]),
+    "version": ("pe_version", "group_version", ["build", "windows"]),
+    "browser": ("browser", "group_browser", ["page"]),
 }
 # The groups that only a build for one platform runs, and those a build for
 # a platform never runs.
 ONLY = {"console": "windows", "version": "windows", "browser": "web"}
 NEVER = {"build": {"web"}}
+# The groups whose every check must run where they are registered: the
+# console is the Windows build's home, and the browser the page's, so that
+# a skip there is a failure.
+MUST_RUN = {"console", "browser"}
+# The groups that take longest, started first when CTest runs checks side
+# by side.
+SLOW = {"source": 50, "huge": 20, "model": 20, "browser": 20, "console": 10}
+
+
+def group_function(group):
+    module, function, _ = GROUPS[group]
+    return getattr(importlib.import_module(module), function)
 
 
 def listed(platform):
     """The groups of a build for platform, each with its labels."""
-    return [f"{g} {' '.join(labels)}" for g, (_, labels) in GROUPS.items()
+    return [f"{g} {' '.join(labels)}" for g, (_, _, labels) in GROUPS.items()
             if ONLY.get(g, platform) == platform and platform not in NEVER.get(g, ())]
 
 
@@ -105,17 +123,29 @@ def main():
                     "default the one built beside the program, if there is one")
     ap.add_argument("--page", default="",
                     help="the folder of the page, for the browser group (a web build's pagina/)")
-    ap.add_argument("-k", dest="select", metavar="TEXT",
-                    help="run only the checks whose names hold TEXT")
-    ap.add_argument("group", choices=list(GROUPS))
+    ap.add_argument("--keep", default="",
+                    help="a folder where the suite keeps what it learns from run to run")
+    pick = ap.add_mutually_exclusive_group()
+    pick.add_argument("-k", dest="select", metavar="TEXT",
+                      help="run only the checks whose names hold TEXT")
+    pick.add_argument("--only", metavar="NAME", help="run only the check named NAME")
+    pick.add_argument("--ctest", metavar="FILE",
+                      help="write the CTest tests of the groups' checks to FILE")
+    ap.add_argument("--ctest-env", action="append", default=[], metavar="NAME=VALUE",
+                    help="an environment variable for each test that --ctest writes")
+    ap.add_argument("--ctest-fixture", action="append", default=[], metavar="NAME",
+                    help="a fixture that each test that --ctest writes requires")
+    ap.add_argument("group", nargs="+", choices=list(GROUPS))
     opts = ap.parse_args()
+    if len(opts.group) > 1 and not opts.ctest:
+        ap.error("one group a run; only --ctest takes several")
     # The program, or what an emulator runs: node and Wine read theirs, and
     # the browser group drives the page, not the program.
     if not os.path.exists(opts.exe):
         sys.exit(f"run.py: --exe {opts.exe}: no such file")
     if not os.path.isfile(opts.exe):
         sys.exit(f"run.py: --exe {opts.exe}: not a file, but a folder or a device")
-    run_by_us = not opts.emulator and opts.group != "browser"
+    run_by_us = not opts.emulator and opts.group != ["browser"]
     if not os.access(opts.exe, os.X_OK if run_by_us else os.R_OK):
         sys.exit(f"run.py: --exe {opts.exe}: not " +
                  ("a program that can be run (chmod +x?)" if run_by_us else "readable"))
@@ -128,15 +158,61 @@ def main():
     known_build(opts)
     harness.WINE = opts.wine
     opts.cmd = cmd = shlex.split(opts.emulator) + [os.path.abspath(opts.exe)]
-    checks = Checks(opts, opts.select)
+    if opts.ctest:
+        return write_ctest(opts)
+    group = opts.group[0]
+    checks = Checks(opts, opts.select, opts.only)
     try:
-        GROUPS[opts.group][0](cmd, opts, checks)
+        group_function(group)(cmd, opts, checks)
     except Exception as e:   # noqa: BLE001 -- the group still gives its count
         where = traceback.extract_tb(e.__traceback__)[-1]
         checks.check("the group ran to its end",
                      [f"the harness stopped at {os.path.basename(where.filename)}:"
                       f"{where.lineno}: {type(e).__name__}: {e}"])
     return checks.finish()
+
+
+def cmake_word(word):
+    """word as one argument of CMake's language, in brackets that it
+    cannot end: taken as it is, whatever it holds."""
+    level = 0
+    while f"]{'=' * level}]" in word:
+        level += 1
+    return f"[{'=' * level}[{word}]{'=' * level}]"
+
+
+def write_ctest(opts):
+    """The CTest tests of the groups' checks, each running one check alone,
+    written to opts.ctest: the groups are listed, not run."""
+    # This command again, with what the listing found of the build said.
+    runner = [sys.executable, *(["-B"] if sys.flags.dont_write_bytecode else []),
+              os.path.abspath(__file__), "--exe", os.path.abspath(opts.exe)]
+    for flag in ("emulator", "shim", "page", "keep"):
+        if getattr(opts, flag):
+            runner += [f"--{flag}", getattr(opts, flag)]
+    runner += [f"--{flag}" for flag in ("crlf", "libcxx", "sanitized") if getattr(opts, flag)]
+    lines = []
+    for group in opts.group:
+        checks = Checks(opts, listing=True)
+        group_function(group)(opts.cmd, opts, checks)
+        labels = GROUPS[group][2]
+        for name in checks.listing:
+            test = f"{group}: {name}"
+            props = ["LABELS", ";".join(labels), "TIMEOUT", "900",
+                     "COST", str(SLOW.get(group, 1))]
+            if group not in MUST_RUN:
+                props += ["SKIP_RETURN_CODE", "77"]
+            if opts.ctest_env:
+                props += ["ENVIRONMENT", ";".join(opts.ctest_env)]
+            if opts.ctest_fixture:
+                props += ["FIXTURES_REQUIRED", ";".join(opts.ctest_fixture)]
+            lines.append("add_test(" + " ".join(map(cmake_word, [
+                test, *runner, "--only", name, group])) + ")")
+            lines.append(f"set_tests_properties({cmake_word(test)} PROPERTIES " +
+                         " ".join(map(cmake_word, props)) + ")")
+    with open(opts.ctest, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    return 0
 
 
 def known_build(opts):
