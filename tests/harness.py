@@ -26,6 +26,11 @@ POSIX = os.name == "posix"
 # The shells the tests start get a locale that every system has: one that
 # is not installed makes bash warn on standard error.
 SHELL_ENV = {"LC_ALL": "C"}
+# What a build with the sanitizers is told where the program runs under
+# strace, where LeakSanitizer cannot work and says so, or with a library
+# preloaded before the sanitizers' own, which AddressSanitizer would
+# refuse. Other builds ignore it.
+SANITIZER_ENV = {"ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0"}
 
 # Once one run of a group has not ended in time, the program hangs where
 # others would too: the runs after it fail at once instead of each waiting
@@ -440,7 +445,8 @@ def measured(cmd, src, tmp, strace=None, cap=None, timeout=30):
         wrap += [strace, "-f", "-y", "-qq", "-e", "trace=write,writev", "-o", log]
     with open(src, "rb") as i, open(out, "wb") as o, open(err, "wb") as e:
         res = run(wrap + cmd, None, MARGIN if cap is None else cap, timeout,
-                  watch=[o.fileno()] if cap is not None else [], stdin=i, stdout=o, stderr=e)
+                  watch=[o.fileno()] if cap is not None else [], stdin=i, stdout=o, stderr=e,
+                  env={**os.environ, **SANITIZER_ENV})
     # A run that was never made, or was ended early, may have left no peak
     # and no log.
     words = read_text(peak).split()

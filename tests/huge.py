@@ -29,6 +29,8 @@ HUGE = [
 TIME_NEED = Need(lambda opts: None if os.access(TIME, os.X_OK) else
                  f"{TIME} (GNU time) is not installed")
 PEAK_NEEDS = [
+    not_on("sanitized", "the sanitizers' shadow memory would be the peak measured; the "
+           f"growth from a short input is still held to {GROWTH_KIB} KiB"),
     not_on("qemu", "under qemu-user the peak measured is the emulator's, which holds "
            f"about 18 MiB of its own; the growth from a short input is still held to "
            f"{GROWTH_KIB} KiB"),
@@ -84,7 +86,6 @@ def group_huge(cmd, opts, checks):
 
     with tmp, checks.requiring(
             not_on("wine", "peak memory is measured by Linux for a Linux child process"),
-            not_on("sanitized", "the sanitizers' shadow memory would be the peak measured"),
             TIME_NEED):
         for name, stdin, stdout, count_writes in HUGE:
             args = (name, stdin, stdout)

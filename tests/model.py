@@ -21,7 +21,7 @@ import re
 import time
 
 from cases import (BAD_COUNT, BAD_ELEMENT, BOM, D, E, END, NOT_NUMBER, TOO_LARGE)
-from checks import Need
+from checks import Skip
 from harness import MARGIN, input_file, line_ends, outcome_problems, run
 
 MAXDIM = 10
@@ -235,21 +235,8 @@ def strategies():
 
 # --- The group.
 
-HYPOTHESIS = Need(lambda opts: None if _hypothesis() else
-                  "needs Hypothesis (Debian's python3-hypothesis) in the Python that runs "
-                  "the suite")
-
-
-def _hypothesis():
-    try:
-        import hypothesis
-        del hypothesis
-        return True
-    except ImportError:
-        if os.environ.get("VETTORE_MODEL") == "required":
-            raise RuntimeError("Hypothesis is required here (VETTORE_MODEL=required), and "
-                               "this Python has none") from None
-        return False
+NO_HYPOTHESIS = ("needs Hypothesis (Debian's python3-hypothesis) in the Python that runs the "
+                 "suite")
 
 
 def examples(opts):
@@ -271,16 +258,22 @@ def group_model(cmd, opts, checks):
     def holds(name, source, from_file):
         return lambda: model_check(cmd, opts, name, source, from_file)
 
-    with checks.requiring(HYPOTHESIS):
-        for name, source in [
-                ("whole dialogues, with wrong answers at every position", "whole"),
-                ("dialogues cut short at any point", "cut"),
-                ("any answers in any order", "anything")]:
-            checks.run(f"the model: {name}", holds(name, source, False))
-            checks.run(f"the model: {name}, from a file", holds(name, source, True))
+    for name, source in [("whole dialogues, with wrong answers at every position", "whole"),
+                         ("dialogues cut short at any point", "cut"),
+                         ("any answers in any order", "anything")]:
+        checks.run(f"the model: {name}", holds(name, source, False))
+        checks.run(f"the model: {name}, from a file", holds(name, source, True))
 
 
 def model_check(cmd, opts, name, source, from_file):
+    try:
+        import hypothesis
+        del hypothesis
+    except ImportError:
+        # Where the model must run, as in CI, a Python without it fails.
+        if os.environ.get("VETTORE_MODEL") == "required":
+            return [f"{NO_HYPOTHESIS}, and VETTORE_MODEL=required says that the model must run"]
+        raise Skip(NO_HYPOTHESIS) from None
     from hypothesis import HealthCheck, Phase, given, seed, settings
     from hypothesis.database import DirectoryBasedExampleDatabase
     from hypothesis.errors import Flaky
