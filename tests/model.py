@@ -244,7 +244,7 @@ def examples(opts):
     emulator, or with the sanitizers, costs ten to a hundred times a
     native one."""
     if opts.wine:
-        return 25
+        return 60
     if opts.node or opts.qemu:
         return 60
     if opts.sanitized:
@@ -261,8 +261,8 @@ def group_model(cmd, opts, checks):
     for name, source in [("whole dialogues, with wrong answers at every position", "whole"),
                          ("dialogues cut short at any point", "cut"),
                          ("any answers in any order", "anything")]:
-        checks.run(f"the model: {name}", holds(name, source, False))
-        checks.run(f"the model: {name}, from a file", holds(name, source, True))
+        checks.run(name, holds(name, source, False))
+        checks.run(f"{name}, from a file", holds(name, source, True))
 
 
 def model_check(cmd, opts, name, source, from_file):

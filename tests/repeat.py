@@ -4,8 +4,10 @@ fails only now and then.
 
     tests/repeat.py BUILD GROUP [--times N] [--jobs K] [--env NAME=VALUE ...]
 
-BUILD is a configured and built tree, GROUP one of its tests (ctest -N
-lists them). The group runs N times (default 60), K at a time (default 6),
+BUILD is a configured and built tree, GROUP one of the groups of its
+checks, or one check by its test's name (ctest -N lists them, "GROUP:
+NAME"). The group, or the check, runs N times (default 60), K at a time
+(default 6),
 with the command and environment CTest would give it, and the settings
 of --env on top (WINEDEBUG=err+all, say, to let Wine's own error lines
 show in the failures); the fixtures it
@@ -78,10 +80,18 @@ def main():
     ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
     opts = ap.parse_args()
     tests = tests_of(opts.build)
-    if opts.group not in tests:
-        sys.exit(f"repeat.py: {opts.build} has no test {opts.group!r}; it has "
-                 f"{', '.join(sorted(tests))}")
-    cmd, env, props = tests[opts.group]
+    if opts.group in tests:
+        cmd, env, props = tests[opts.group]
+    else:
+        of_group = [name for name in tests if name.startswith(opts.group + ": ")]
+        if not of_group:
+            groups = sorted({name.split(": ")[0] for name in tests if ": " in name})
+            sys.exit(f"repeat.py: {opts.build} has no group or check {opts.group!r}; its "
+                     f"groups are {', '.join(groups)}")
+        # The command of one of its checks, less the choice of that check.
+        cmd, env, props = tests[of_group[0]]
+        at = cmd.index("--only")
+        cmd = cmd[:at] + cmd[at + 2:]
     env = {**env, **dict(pair.partition("=")[::2] for pair in opts.env)}
     timeout = float(props.get("TIMEOUT", 600))
     needs = set(props.get("FIXTURES_REQUIRED", []))
