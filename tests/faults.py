@@ -545,13 +545,13 @@ def reads_itself(cmd, opts, r):
     return problems
 
 
-def unix_connection(server, client):
-    """One Unix stream connection from a client bound to the name client to
-    a server bound to the name server: (client, accepted)."""
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
+def connection(family, server, client):
+    """One stream connection of the family from a client bound to the name
+    client to a server bound to the name server: (client, accepted)."""
+    with socket.socket(family, socket.SOCK_STREAM) as listener:
         listener.bind(server)
         listener.listen(1)
-        near = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        near = socket.socket(family, socket.SOCK_STREAM)
         near.bind(client)
         near.connect(server)
         accepted, _ = listener.accept()
@@ -582,10 +582,10 @@ def reused_paths(tmp):
     each named as the other's peer, though the output reaches the second
     one's accepted end, never the input."""
     server, client = os.path.join(tmp, "s"), os.path.join(tmp, "c")
-    first = unix_connection(server, client)
+    first = connection(socket.AF_UNIX, server, client)
     os.unlink(server)
     os.unlink(client)
-    second = unix_connection(server, client)
+    second = connection(socket.AF_UNIX, server, client)
     return first[1], second[0], first[0], second[1]
 
 
@@ -595,17 +595,13 @@ def reused_paths(tmp):
 # socket whose descriptor it is given.
 IN_NAMESPACE = r"""
 import array, json, socket, subprocess, sys
+sys.path.insert(0, sys.argv[3])
+from faults import connection
 family, server, client = json.loads(sys.argv[1])
 if family != socket.AF_UNIX:
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=30)
     server, client = tuple(server), tuple(client)
-with socket.socket(family, socket.SOCK_STREAM) as listener:
-    listener.bind(server)
-    listener.listen(1)
-    near = socket.socket(family, socket.SOCK_STREAM)
-    near.bind(client)
-    near.connect(server)
-    accepted, _ = listener.accept()
+near, accepted = connection(family, server, client)
 with socket.socket(fileno=int(sys.argv[2])) as back:
     fds = array.array("i", [near.fileno(), accepted.fileno()])
     back.sendmsg([b"."], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, fds.tobytes())])
@@ -620,7 +616,8 @@ def in_namespace(family, server, client):
     with mine, theirs:
         made = subprocess.run(
             ["unshare", "--net", sys.executable, "-c", IN_NAMESPACE,
-             json.dumps([family, server, client]), str(theirs.fileno())],
+             json.dumps([family, server, client]), str(theirs.fileno()),
+             os.path.dirname(os.path.abspath(__file__))],
             pass_fds=[theirs.fileno()], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT, timeout=30)
         said = made.stdout.decode(errors="replace").strip()
