@@ -12,7 +12,7 @@
 // its cause: in the program's own words for the causes a user meets most,
 // and in the C library's for any other. When the dialogue is complete and the
 // input is a file, the file is left just past the last answer, for whoever
-// reads it next.
+// reads it next; if the system refuses that, the run fails too.
 
 #include <cerrno>
 #include <charconv>
@@ -27,9 +27,6 @@
 #include <streambuf>
 #include <string_view>
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
@@ -66,10 +63,10 @@ static bool Metti_Buf(std::streambuf *out, std::string_view s);
 static void Prepara_Canali();
 static void Rifiuta_Stesso();
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-static bool Confronta_Prese(int in, int out);
-static void Riduci_Nome(sockaddr_storage *nome, socklen_t *len);
+static bool Confronta_Nomi(int fd);
 #endif
 static void Chiudi_Canali();
+static bool Rendi_Letto();
 static bool Chiudi_Out();
 [[noreturn]] static void Termina_Errore(std::string_view perche, int causa);
 [[noreturn]] static void Termina_Scrittura(int causa);
@@ -377,8 +374,11 @@ static void Prepara_Canali()
 // Ends the run, before anything is read or written, if standard input and
 // output are one object that would hand the program its own output as
 // answers, or have it write over them, where that can be told for certain:
-// one file or pipe, one block device, or sockets whose writes come back.
-// Anything else goes through; README tells what cannot be told.
+// one file or pipe, one block device, or one socket connected to itself.
+// Two sockets are never refused, though they may be the two ends of one
+// connection: their names cannot tell, since names repeat across network
+// namespaces and over time, and which namespace a socket lives in only a
+// privileged caller may ask. README tells what else cannot be told.
 static void Rifiuta_Stesso()
 {
 #ifdef _WIN32
@@ -401,98 +401,94 @@ static void Rifiuta_Stesso()
     struct stat b = {};
     const bool visti =
         fstat(STDIN_FILENO, &a) == 0 && fstat(STDOUT_FILENO, &b) == 0;
+    const bool uno = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     // A file or a pipe by its device and inode, a block device by the
     // device it is, whatever the node it was opened through.
-    const bool file = (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) &&
-                      a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const bool file = (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) && uno;
     const bool disco =
         S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev;
 #ifdef __EMSCRIPTEN__
     // emscripten's sockets are its own, none of the system's.
-    const bool prese = false;
+    const bool presa = false;
 #else
-    const bool prese = S_ISSOCK(a.st_mode) && S_ISSOCK(b.st_mode) &&
-                       Confronta_Prese(STDIN_FILENO, STDOUT_FILENO);
+    // One socket on both sides is ordinary use, as a network super-server
+    // hands a program its connection, unless it talks to itself.
+    const bool presa =
+        S_ISSOCK(a.st_mode) && uno && Confronta_Nomi(STDIN_FILENO);
 #endif
-    const bool stesso = visti && (file || disco || prese);
+    const bool stesso = visti && (file || disco || presa);
 #endif
     if (stesso)
         Termina_Errore("vettore: l'input e l'output sono lo stesso file", 0);
 }
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-// True if the sockets in and out each have a name, and the name of each is
-// the other's peer: what is written to out then comes back to in. A socket
-// that has no name beyond its family, as an unnamed Unix socket has, is
-// never told this way.
-static bool Confronta_Prese(int in, int out)
+// True if the socket fd is connected to its own name, so that what it sends
+// comes back to it: a TCP socket connected to its own port, a UDP or a Unix
+// datagram socket connected to its own name. A Unix stream socket never
+// is, whatever its names say: it connects to a listener, which is another
+// socket, though that one may have been bound to the same path after an
+// unlink.
+static bool Confronta_Nomi(int fd)
 {
-    // The name of in, the peer of out, the name of out, the peer of in;
-    // only the first len[k] bytes of each, which the system sets, are read.
-    sockaddr_storage nomi[4];
-    socklen_t len[4] = {};
-    for (socklen_t &k : len)
-        k = sizeof nomi[0];
-    const auto nome = [&nomi](int k) {
-        return reinterpret_cast<sockaddr *>(&nomi[k]);
-    };
-    bool uguali = getsockname(in, nome(0), &len[0]) == 0 &&
-                  getpeername(out, nome(1), &len[1]) == 0 &&
-                  getsockname(out, nome(2), &len[2]) == 0 &&
-                  getpeername(in, nome(3), &len[3]) == 0;
-    for (int i = 0; uguali && i < 4; i += 2) {
-        Riduci_Nome(&nomi[i], &len[i]);
-        Riduci_Nome(&nomi[i + 1], &len[i + 1]);
-        uguali = len[i] > sizeof(sa_family_t) && len[i] <= sizeof nomi[i] &&
-                 len[i] == len[i + 1] &&
-                 std::memcmp(&nomi[i], &nomi[i + 1], len[i]) == 0;
+    sockaddr_storage nome = {};
+    sockaddr_storage pari = {};
+    socklen_t len = sizeof nome;
+    socklen_t len_pari = sizeof pari;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&nome), &len) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr *>(&pari), &len_pari) != 0 ||
+        len != len_pari || len > sizeof nome ||
+        nome.ss_family != pari.ss_family)
+        return false;
+    if (nome.ss_family == AF_INET6 && len == sizeof(sockaddr_in6)) {
+        // The flow label goes with what is sent, and names no end.
+        reinterpret_cast<sockaddr_in6 *>(&nome)->sin6_flowinfo = 0;
+        reinterpret_cast<sockaddr_in6 *>(&pari)->sin6_flowinfo = 0;
     }
-    return uguali;
-}
-
-// Makes an Internet socket's name its address and port alone, so that one
-// end is known whichever family names it: an IPv6 name that holds an IPv4
-// address (::ffff:a.b.c.d), as a dual-stack socket names an IPv4 end,
-// becomes that IPv4 name, and an IPv6 name loses its flow label. Any other
-// name is left as it is, to be compared byte for byte.
-static void Riduci_Nome(sockaddr_storage *nome, socklen_t *len)
-{
-    if (nome->ss_family != AF_INET6 || *len != sizeof(sockaddr_in6))
-        return;
-    auto *sei = reinterpret_cast<sockaddr_in6 *>(nome);
-    sei->sin6_flowinfo = 0;
-    if (!IN6_IS_ADDR_V4MAPPED(&sei->sin6_addr))
-        return;
-    sockaddr_in quattro = {};
-    quattro.sin_family = AF_INET;
-    quattro.sin_port = sei->sin6_port;
-    std::memcpy(&quattro.sin_addr, &sei->sin6_addr.s6_addr[12],
-                sizeof quattro.sin_addr);
-    std::memcpy(nome, &quattro, sizeof quattro);
-    *len = sizeof quattro;
+    int tipo = 0;
+    socklen_t len_tipo = sizeof tipo;
+    // An unnamed Unix socket's name is its family alone, which names nothing.
+    const bool torna =
+        nome.ss_family == AF_INET || nome.ss_family == AF_INET6 ||
+        (nome.ss_family == AF_UNIX && len > sizeof(sa_family_t) &&
+         getsockopt(fd, SOL_SOCKET, SO_TYPE, &tipo, &len_tipo) == 0 &&
+         tipo == SOCK_DGRAM);
+    return torna && std::memcmp(&nome, &pari, len) == 0;
 }
 #endif
 
 // The dialogue is complete. What was read ahead of the last answer goes back
 // to an input that can be repositioned, so that its next reader starts right
-// after the last digit; a pipe or a terminal cannot take it back. Then the
-// output goes out, and standard output is closed: a failure to write it, or
-// to close it, as some file systems report a lost write only then, still
-// fails the run.
+// after the last digit; if that fails, the next reader would start in the
+// wrong place, and the run fails, once the listing is out. Then the output
+// goes out, and standard output is closed: a failure to write it, or to
+// close it, as some file systems report a lost write only then, still fails
+// the run.
 static void Chiudi_Canali()
+{
+    if (!Rendi_Letto())
+        Termina_Errore("vettore: errore di posizionamento, l'input non e' "
+                       "stato lasciato dopo l'ultima risposta",
+                       errno);
+    if (!Svuota_Out() || !Chiudi_Out())
+        Termina_Scrittura(errno);
+}
+
+// Gives back to standard input what was read ahead of the last answer.
+// False, with its cause in errno, if the input can tell where it is and
+// still cannot be put back there; a pipe or a terminal cannot tell, and is
+// left as it is.
+static bool Rendi_Letto()
 {
     std::streambuf *in = std::cin.rdbuf();
     const std::streampos qui = in->pubseekoff(0, std::ios::cur, std::ios::in);
     if (qui != std::streampos(-1))
-        in->pubseekpos(qui, std::ios::in);
-    else
-        // The stream buffer cannot seek: libc++'s, which reads through the C
-        // stream stdin, always, and libstdc++'s on a pipe or a terminal. The
-        // C stream's own seek gives back its read-ahead to a file, and on a
-        // pipe or a terminal fails and changes nothing.
-        (void)std::fseek(stdin, 0, SEEK_CUR);
-    if (!Svuota_Out() || !Chiudi_Out())
-        Termina_Scrittura(errno);
+        return in->pubseekpos(qui, std::ios::in) != std::streampos(-1);
+    // The stream buffer cannot seek: libc++'s, which reads through the C
+    // stream stdin, never, and libstdc++'s on a pipe or a terminal. The C
+    // stream's own seek gives back its read-ahead, where it can tell its
+    // position.
+    return std::ftell(stdin) == -1 || std::fseek(stdin, 0, SEEK_CUR) == 0;
 }
 
 // Closes the descriptor of standard output, with its cause in errno if that

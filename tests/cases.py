@@ -26,6 +26,8 @@ END = b"vettore: l'input e' finito prima della risposta\n"
 READ_ERROR = b"vettore: errore di lettura, l'input e' finito prima della risposta\n"
 WRITE_ERROR = b"vettore: errore di scrittura sullo standard output\n"
 SAME_FILE = b"vettore: l'input e l'output sono lo stesso file\n"
+SEEK_ERROR = (b"vettore: errore di posizionamento, l'input non e' stato lasciato dopo "
+              b"l'ultima risposta\n")
 
 # The causes that a read or write error line ends with, after ": ", where
 # the system gave one of them.
@@ -42,6 +44,11 @@ INVALID = b"Invalid argument"
 STALE = b"Stale file handle"
 REMOTE_IO = b"Remote I/O error"
 RESET = b"Connection reset by peer"
+NO_MEDIUM = b"No medium found"
+CLEANING = b"Structure needs cleaning"
+# musl's text for a cause it has no words for: the web build's C library
+# has none for EUCLEAN.
+NO_INFORMATION = b"No error information"
 
 
 def because(line, cause):
@@ -51,7 +58,7 @@ def because(line, cause):
 
 # Every line the program writes on its own, for the documents that list them.
 ERROR_LINES = [BAD_COUNT, BAD_ELEMENT, TOO_LARGE, NOT_NUMBER]
-FAILURE_LINES = [END, READ_ERROR, WRITE_ERROR, SAME_FILE]
+FAILURE_LINES = [END, READ_ERROR, WRITE_ERROR, SAME_FILE, SEEK_ERROR]
 CAUSES = [FULL, TOO_BIG, NO_READER, DEVICE, NOT_OPEN, WOULD_WAIT, FOLDER]
 # The lines with a cause that Microsoft's C library reports, where the
 # Windows program meets them: a full disk, and an output that is not open.

@@ -149,7 +149,8 @@ def shell_problems(lines, cmd):
 
 
 MANY_RUNS = not_on("node", "several runs from one file, and node has no call that sets a "
-                   "file's offset, so a run under node leaves none of the file for the next")
+                   "file's offset, so a run under node leaves the file where its last read "
+                   "ended")
 BASH = Need(lambda opts: None if POSIX and shutil.which("bash") else "needs bash on a POSIX host")
 
 

@@ -15,7 +15,9 @@ and how to read what the program wrote and what the object holds, where
 these are not a pipe of the harness's own.
 """
 
+import array
 import contextlib
+import json
 import os
 import select
 import signal
@@ -23,13 +25,14 @@ import socket
 import stat
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import types
 
-from cases import (BAD_COUNT, D, DEVICE, E, END, FOLDER, FULL, INVALID, NO_READER, NOT_OPEN,
-                   READ_ERROR, REMOTE_IO, RESET, SAME_FILE, STALE, TOO_BIG, WINDOWS_LINES,
-                   WOULD_WAIT, WRITE_ERROR, because)
+from cases import (BAD_COUNT, CLEANING, D, DEVICE, E, END, FOLDER, FULL, INVALID, NO_INFORMATION,
+                   NO_MEDIUM, NO_READER, NOT_OPEN, READ_ERROR, REMOTE_IO, RESET, SAME_FILE,
+                   SEEK_ERROR, STALE, TOO_BIG, WINDOWS_LINES, WOULD_WAIT, WRITE_ERROR, because)
 from checks import LOOPBACK, LOOPBACK6, ROOT, TERMINAL, Need, Skip, not_on, tool
 from harness import (MARGIN, POSIX, TIMEOUT, end, finish, input_file, line_ends,
                      open_terminal, outcome_problems, read_until, run, start)
@@ -234,17 +237,17 @@ def strace_on_output(inject, trace):
     return setup
 
 
-def strace_on_input(inject, answers, output=None):
-    """Standard input a file that holds answers, whose reads strace's fault
-    injection refuses as inject says; standard output the file output, or a
-    pipe of the harness's."""
+def strace_on_input(inject, answers, output=None, trace="read"):
+    """Standard input a file that holds answers, whose calls strace's fault
+    injection refuses as inject says, the calls traced being trace;
+    standard output the file output, or a pipe of the harness's."""
     @contextlib.contextmanager
     def setup(opts):
         with tempfile.TemporaryDirectory() as tmp:
             path = holding(tmp, "in", line_ends(answers, opts.crlf))
             with open(path, "rb") as i, contextlib.ExitStack() as stack:
                 kw = {"stdout": stack.enter_context(open(output, "wb"))} if output else {}
-                yield Io(refusing(path, "read", inject), stdin=i,
+                yield Io(refusing(path, trace, inject), stdin=i,
                          env={**os.environ, **NO_LEAK_CHECK}, **kw)
     return setup
 
@@ -481,37 +484,192 @@ def tcp_pair(family=socket.AF_INET, host="127.0.0.1", client_host=None):
 
 
 def looped(make):
-    """Sockets whose writes come back to the input: make() gives (the
-    program's input, its output, the socket the answers are sent from, the
-    one they wait in), each the other's peer, or one socket for all."""
+    """Sockets whose writes come back to the input: make(tmp), with tmp a
+    folder for names, gives (the program's input, its output, the socket
+    the answers are sent from, the one they wait in), each the other's
+    peer, or one socket for all."""
     @contextlib.contextmanager
     def setup(opts):
         answers = line_ends(ANSWERS, opts.crlf)
-        fd_in, fd_out, sender, waiting = socks = make()
-        try:
-            sender.sendall(answers)
-            time.sleep(0.05)
-            yield Io(held=lambda: (unread(waiting.fileno(), len(answers) + MARGIN), answers),
-                     stdin=fd_in.fileno(), stdout=fd_out.fileno())
-        finally:
-            for s in socks:
-                s.close()
+        with tempfile.TemporaryDirectory() as tmp:
+            fd_in, fd_out, sender, waiting = socks = make(tmp)
+            try:
+                sender.sendall(answers)
+                time.sleep(0.05)
+                yield Io(held=lambda: (unread(waiting.fileno(), len(answers) + MARGIN), answers),
+                         stdin=fd_in.fileno(), stdout=fd_out.fileno())
+            finally:
+                for s in socks:
+                    s.close()
     return setup
 
 
-def self_connected():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    s.connect(s.getsockname())
-    return s, s, s, s
+def self_connected(family, kind, where):
+    """One socket bound to where(tmp) and connected to the name it got."""
+    def make(tmp):
+        s = socket.socket(family, kind)
+        s.bind(where(tmp))
+        s.connect(s.getsockname())
+        return s, s, s, s
+    return make
+
+
+LOCAL_PORT = ("127.0.0.1", 0)
+# An empty name binds a Unix socket to an abstract name that the system
+# picks.
+ABSTRACT = ""
 
 
 def two_ends(*where):
     """The two ends of one TCP connection, made by tcp_pair(*where)."""
-    def make():
+    def make(tmp):
         client, accepted = tcp_pair(*where)
         return accepted, client, client, accepted
     return make
+
+
+def reads_itself(cmd, opts, r):
+    """Input and output the two ends of one connection, which cannot be
+    told from two connections, and are not refused: the program takes its
+    answers, then what it wrote itself as the end of the last one, and
+    ends with status 0 and no line. What it wrote and did not read back
+    waits in its input: the end of the dialogue, the listing at least."""
+    dialogue = line_ends(DIALOGUE, opts.crlf)
+    with r.setup(opts) as io:
+        res = run(io.wrap + cmd, None, len(dialogue) + MARGIN, r.timeout, **io.kw)
+        back, _ = io.held()
+    problems = outcome_problems(res, b"", 0, b"")
+    if not problems and not (len(back) >= len(b"5 ") and dialogue.endswith(back)):
+        problems.append(f"its input holds {back[:200]!r}, which is not the end of the "
+                        f"dialogue {dialogue!r} with its listing")
+    return problems
+
+
+def connection(family, server, client):
+    """One stream connection of the family from a client bound to the name
+    client to a server bound to the name server: (client, accepted)."""
+    with socket.socket(family, socket.SOCK_STREAM) as listener:
+        listener.bind(server)
+        listener.listen(1)
+        near = socket.socket(family, socket.SOCK_STREAM)
+        near.bind(client)
+        near.connect(server)
+        accepted, _ = listener.accept()
+    return near, accepted
+
+
+def rebound_path():
+    """A Unix stream client bound to a path, then connected to a listener
+    bound to the same path after an unlink: its name is its peer's, and
+    still it is connected to another socket. (accepted, client)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "x")
+        client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        client.bind(path)
+        os.unlink(path)
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
+            listener.bind(path)
+            listener.listen(1)
+            client.connect(path)
+            accepted, _ = listener.accept()
+    return accepted, client
+
+
+def reused_paths(tmp):
+    """Two Unix connections between the same two paths, the second made
+    after the first one's paths were unlinked and bound again: the input is
+    the first one's accepted end and the output the second one's client,
+    each named as the other's peer, though the output reaches the second
+    one's accepted end, never the input."""
+    server, client = os.path.join(tmp, "s"), os.path.join(tmp, "c")
+    first = connection(socket.AF_UNIX, server, client)
+    os.unlink(server)
+    os.unlink(client)
+    second = connection(socket.AF_UNIX, server, client)
+    return first[1], second[0], first[0], second[1]
+
+
+# Run by unshare(1) in a network namespace of its own, whose loopback it
+# brings up: makes one connection (family, server's name, client's name)
+# and sends its two ends, the client's and the accepted one, over the Unix
+# socket whose descriptor it is given.
+IN_NAMESPACE = r"""
+import array, json, socket, subprocess, sys
+sys.path.insert(0, sys.argv[3])
+from faults import connection
+family, server, client = json.loads(sys.argv[1])
+if family != socket.AF_UNIX:
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=30)
+    server, client = tuple(server), tuple(client)
+near, accepted = connection(family, server, client)
+with socket.socket(fileno=int(sys.argv[2])) as back:
+    fds = array.array("i", [near.fileno(), accepted.fileno()])
+    back.sendmsg([b"."], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, fds.tobytes())])
+"""
+
+
+def in_namespace(family, server, client):
+    """One connection made in a network namespace of its own, as
+    IN_NAMESPACE makes it: (client, accepted). The namespace lives as long
+    as its sockets do."""
+    mine, theirs = socket.socketpair()
+    with mine, theirs:
+        made = subprocess.run(
+            ["unshare", "--net", sys.executable, "-c", IN_NAMESPACE,
+             json.dumps([family, server, client]), str(theirs.fileno()),
+             os.path.dirname(os.path.abspath(__file__))],
+            pass_fds=[theirs.fileno()], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, timeout=30)
+        said = made.stdout.decode(errors="replace").strip()
+        if made.returncode != 0 and said.startswith("unshare:"):
+            raise Skip(f"no network namespace can be made here: {said[:300]}")
+        if made.returncode != 0:
+            raise OSError(f"the connection in a network namespace was not made: {said[:300]}")
+        mine.settimeout(5)
+        size = array.array("i").itemsize
+        _, ancillary, _, _ = mine.recvmsg(1, socket.CMSG_LEN(2 * size))
+    fds = array.array("i")
+    fds.frombytes(ancillary[0][2][:2 * size])
+    return tuple(socket.socket(fileno=fd) for fd in fds)
+
+
+def mirrored(family, server, client):
+    """Two connections alike, in two network namespaces: each from a client
+    named client to a server named server. The input is the first one's
+    accepted end and the output the second one's client, each named as the
+    other's peer, though the output reaches the second one's accepted end,
+    never the input."""
+    def make(tmp):
+        first = in_namespace(family, server, client)
+        second = in_namespace(family, server, client)
+        return first[1], second[0], first[0], second[1]
+    return make
+
+
+def apart(make):
+    """Two connections that are not one: make(tmp), with tmp a folder for
+    names, gives (the program's input, its output, the socket the answers
+    are sent from, the one its output is read from). The answers go in,
+    and their end after them; the output is read once the program has
+    ended."""
+    @contextlib.contextmanager
+    def setup(opts):
+        with tempfile.TemporaryDirectory() as tmp:
+            fd_in, fd_out, sender, receiver = socks = make(tmp)
+            try:
+                sender.sendall(line_ends(ANSWERS, opts.crlf))
+                sender.shutdown(socket.SHUT_WR)
+
+                def output(cap):
+                    # The program has ended: the receiver sees the end once
+                    # the output is closed here too.
+                    fd_out.close()
+                    return read_all(receiver, cap)
+                yield Io(output=output, stdin=fd_in.fileno(), stdout=fd_out.fileno())
+            finally:
+                for s in socks:
+                    s.close()
+    return setup
 
 
 @contextlib.contextmanager
@@ -606,10 +764,28 @@ LINUX_PRELOAD = [
            "and refuses the next without one"),
     PRELOAD]
 LOSETUP = [ROOT, tool("losetup")]
+NAMESPACES = [ROOT, tool("unshare"), tool("ip")]
+NO_NODE_SEEK = not_on("node", "node has no call that sets a file's offset, so the program's "
+                      "seek never reaches the system")
 POSIX_HOST = Need(lambda opts: None if POSIX else
                   "sets up its faults with POSIX process attributes, which this host lacks")
 
 FULL_ERROR = reported(WRITE_ERROR, FULL)
+
+
+def named_by_number(cause, words, web_words):
+    """A read and a write refused for cause, an error that node's table has
+    no name for: the line ends with the C library's words, glibc's words,
+    or web_words, those of the web build's C library."""
+    def err(line):
+        return lambda opts: because(line, web_words if opts.node else words)
+    return [fault(f"a read refused with {cause}", strace_on_input(f"read:error={cause}",
+                                                                  ANSWERS),
+                  None, D, err(READ_ERROR), STRACE),
+            fault(f"a write refused with {cause}", strace_on_output(f"write:error={cause}",
+                                                                    "write"),
+                  ANSWERS, b"", err(WRITE_ERROR), STRACE)]
+
 
 FAULTS = [
     # Standard output that cannot be written.
@@ -647,6 +823,12 @@ FAULTS = [
     fault("a close of standard output that fails ends the run with status 1",
           strace_on_output("close:error=EIO", "close"), ANSWERS, DIALOGUE,
           because(WRITE_ERROR, DEVICE), STRACE),
+    # What was read ahead of the last answer cannot be given back to the
+    # file: its next reader would start in the wrong place. The first seek
+    # asks where the input is, the second puts it there.
+    fault("the seek that gives back the read-ahead fails after the listing",
+          strace_on_input("lseek:error=EIO:when=2", ANSWERS + b" rest", trace="lseek"), None,
+          DIALOGUE, because(SEEK_ERROR, DEVICE), [*STRACE, NO_NODE_SEEK]),
     # A call refused for any cause fails the run with that cause: a cause of
     # the program's own words, or the C library's text for any other. Under
     # node, whose own names for errors leave some out, none is taken for a
@@ -656,6 +838,9 @@ FAULTS = [
     fault("a write refused with a remote device's error",
           strace_on_output("write:error=EREMOTEIO", "write"), ANSWERS, b"",
           because(WRITE_ERROR, REMOTE_IO), STRACE),
+    *named_by_number("ENOMEDIUM", NO_MEDIUM, NO_MEDIUM),
+    # musl, the web build's C library, has no words for EUCLEAN.
+    *named_by_number("EUCLEAN", CLEANING, NO_INFORMATION),
     fault("the second read refused for a stale file handle",
           strace_on_input("read:error=ESTALE:when=2", b"3 5 9"), None, D + E + E,
           because(READ_ERROR, STALE), STRACE),
@@ -713,17 +898,42 @@ FAULTS = [
         socket_of_ours(socket.socketpair), None, DIALOGUE, 0, b""),
     row("input and output one end of a TCP connection, as a super-server gives them",
         socket_of_ours(tcp_pair), None, DIALOGUE, 0, b"", [LOOPBACK]),
-    refused("input and output one datagram socket connected to itself", looped(self_connected),
+    # One socket connected to its own name, whose writes come back.
+    refused("input and output one UDP socket connected to itself",
+            looped(self_connected(socket.AF_INET, socket.SOCK_DGRAM, lambda tmp: LOCAL_PORT)),
             [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK]),
-    refused("input and output the two ends of one TCP connection", looped(two_ends()),
+    refused("input and output one TCP socket connected to its own port",
+            looped(self_connected(socket.AF_INET, socket.SOCK_STREAM, lambda tmp: LOCAL_PORT)),
             [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK]),
-    refused("input and output the two ends of one TCP connection over IPv6",
-            looped(two_ends(socket.AF_INET6, "::1")), [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK6]),
+    refused("input and output one Unix datagram socket connected to its own path",
+            looped(self_connected(socket.AF_UNIX, socket.SOCK_DGRAM,
+                                  lambda tmp: os.path.join(tmp, "d"))),
+            [NO_WINE_SOCKET, NO_NODE_SOCKET]),
+    refused("input and output one Unix datagram socket connected to its own abstract name",
+            looped(self_connected(socket.AF_UNIX, socket.SOCK_DGRAM, lambda tmp: ABSTRACT)),
+            [NO_WINE_SOCKET, NO_NODE_SOCKET]),
+    # Two sockets, each named as the other's peer, are not refused: that
+    # may be one connection, or two.
+    row("input and output the two ends of one TCP connection are not refused",
+        looped(two_ends()), None, None, 0, b"", [LOOPBACK], check=reads_itself),
+    row("input and output the two ends of one TCP connection over IPv6 are not refused",
+        looped(two_ends(socket.AF_INET6, "::1")), None, None, 0, b"", [LOOPBACK6],
+        check=reads_itself),
     # A dual-stack listener names its IPv4 client, and its own end, as IPv6
     # addresses that hold IPv4 ones (::ffff:127.0.0.1).
-    refused("input and output the two ends of one TCP connection, one end dual-stack",
-            looped(two_ends(socket.AF_INET6, "::", "127.0.0.1")),
-            [NO_WINE_SOCKET, NO_NODE_SOCKET, LOOPBACK, LOOPBACK6]),
+    row("input and output the two ends of one TCP connection, one end dual-stack, "
+        "are not refused", looped(two_ends(socket.AF_INET6, "::", "127.0.0.1")), None, None,
+        0, b"", [LOOPBACK, LOOPBACK6], check=reads_itself),
+    row("input and output one Unix stream socket named as its peer, as a super-server "
+        "gives it", socket_of_ours(rebound_path), None, DIALOGUE, 0, b""),
+    row("input and output two Unix connections between paths bound again",
+        apart(reused_paths), None, DIALOGUE, 0, b""),
+    row("input and output two TCP connections alike in two network namespaces",
+        apart(mirrored(socket.AF_INET, ("127.0.0.1", 4000), ("127.0.0.1", 4001))), None,
+        DIALOGUE, 0, b"", NAMESPACES),
+    row("input and output two Unix connections alike in two network namespaces, "
+        "by abstract names", apart(mirrored(socket.AF_UNIX, "\0vettore-s", "\0vettore-c")),
+        None, DIALOGUE, 0, b"", NAMESPACES),
     row("input and output two eventfds are not one object", two_eventfds, None, b"", 1,
         because(WRITE_ERROR, INVALID), [not_on("wine", "Wine gives a Windows program no eventfd")]),
 ]
