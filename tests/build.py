@@ -22,10 +22,9 @@ import tempfile
 
 from cases import BAD_ELEMENT, D, E
 from checks import Skip, only_on, tool
-from harness import MARGIN, SHELL_ENV, difference, expect, run
-from pe_version import project_version
+from harness import MARGIN, SHELL_ENV, difference, expect, output, run
+from project import ROOT, manual_footer_problems, project_version
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.dirname(os.path.abspath(__file__))
 README = "README.md"
 
@@ -35,12 +34,6 @@ DYNAMIC = only_on("dynamic", "a static program is read by tests/hardening.py ins
 STATIC = only_on("static", "the program is not a static one")
 WINDOWS = only_on("wine", "the program under test is not a Windows one")
 MINGW_OBJDUMP = "x86_64-w64-mingw32-objdump"
-
-
-def output(cmd, timeout=60):
-    res = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                         timeout=timeout)
-    return res.returncode, res.stdout
 
 
 def hardening_check(exe):
@@ -57,7 +50,7 @@ def static_hardening(exe, opts):
     toolchain, for the 32-bit ARM program, has no static-pie: that program
     is at a fixed address, and only it may be."""
     fixed = ["--fixed-address"] if opts.elf[0] == "armv6" else []
-    status, out = output(["python3", os.path.join(HERE, "hardening.py"), exe, *fixed])
+    status, out = output([sys.executable, os.path.join(HERE, "hardening.py"), exe, *fixed])
     lines = out.strip().splitlines()[1:]
     return ([] if status == 0 else [f"hardening.py ended with status {status}", *lines],
             [line.strip() for line in lines])
@@ -218,10 +211,7 @@ def one_version():
         problems += ["vettore.spec: its %changelog is not debian/changelog's, as "
                      "packaging/pack.py --rpm-changelog debian/changelog gives it",
                      *difference("%changelog", got.encode(), want.encode())[1:]]
-    footer = re.findall(r"^\.Os vettore (\S+)$", text("vettore.1"), re.M)
-    if footer != [version]:
-        problems.append(f"vettore.1: .Os vettore {' '.join(footer) or 'is missing'}, "
-                        f"not {version}")
+    problems += manual_footer_problems(text("vettore.1"))
     rc = "packaging/windows/vettore.rc.in"
     if re.search(r"\b\d+[.,]\d+[.,]\d+", text(rc)) or "@PROJECT_VERSION@" not in text(rc):
         problems.append(f"{rc}: it writes a version of its own, not the build's "

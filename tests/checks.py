@@ -80,6 +80,16 @@ def only_on(kind, why):
     return Need(unmet, build=True)
 
 
+# Needs that several groups share.
+POSIX_HOST = Need(lambda opts: None if os.name == "posix" else
+                  "needs a POSIX host: its pipes, terminals and process attributes, and "
+                  "select() on them")
+WINE_CALLS = not_on("wine", "under Wine the system calls are Wine's")
+NO_FILE_OFFSET = not_on("node", "node has no call that sets a file's offset, so a run under "
+                        "node leaves the file where its last read ended, not after its "
+                        "last answer")
+
+
 def tool(name, why=""):
     """A program on PATH."""
     return Need(lambda opts: None if shutil.which(name) else

@@ -12,13 +12,10 @@ import time
 
 from cases import BAD_ELEMENT, D, E, END, LINUX, NOT_NUMBER, REST, WINDOWS, cases_for
 import harness
-from checks import TERMINAL, Need, Skip, not_on, tool
-from harness import (MARGIN, POSIX, end, expect, finish, input_file, line_ends,
+from checks import NO_FILE_OFFSET, POSIX_HOST, TERMINAL, WINE_CALLS, Skip, not_on, tool
+from harness import (MARGIN, end, expect, finish, input_file, line_ends,
                      open_terminal, outcome_problems, read_until, run, start)
 
-NOT_WINE_CALLS = not_on("wine", "under Wine the system calls are Wine's")
-NO_OFFSET = not_on("node", "node has no call that sets a file's offset, so a program under "
-                   "node cannot give back what it read ahead")
 
 
 def platform(opts):
@@ -36,9 +33,9 @@ def group_table(cmd, opts, checks):
                    lambda: expect(cmd, stdin, stdout, status, stderr, crlf, from_file=True))
     for name, data, runs, rest in REST:
         checks.run(f"from one file: {name}",
-                   lambda: runs_from_one_file(cmd, crlf, data, runs, rest), [NO_OFFSET])
+                   lambda: runs_from_one_file(cmd, crlf, data, runs, rest), [NO_FILE_OFFSET])
     checks.run("the read-ahead goes back to the file before the last write",
-               lambda: rest_given_back(cmd), [NO_OFFSET, NOT_WINE_CALLS, tool("strace")])
+               lambda: rest_given_back(cmd), [NO_FILE_OFFSET, WINE_CALLS, tool("strace")])
 
 
 def runs_from_one_file(cmd, crlf, data, runs, rest):
@@ -65,10 +62,9 @@ def rest_given_back(cmd):
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "strace")
         with input_file(data) as f:
-            # LeakSanitizer cannot work under ptrace, and says so.
             res = run(["strace", "-f", "-qq", "-o", log, "-e", "trace=lseek,write,writev",
                        *cmd], None, MARGIN, stdin=f,
-                      env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+                      env={**os.environ, **harness.SANITIZER_ENV})
         problems = outcome_problems(res, D + E + b"5 ", 0, b"")
         calls = harness.read_text(log, 1 << 20).splitlines()
     writes = [k for k, line in enumerate(calls) if re.search(r"\bwritev?\(1,", line)]
@@ -143,10 +139,6 @@ def conversation(proc, read_fd, write_fd, crlf, steps=CONVERSATION, status=0, st
         return problems + harness.stderr_problems(err, line_ends(stderr, crlf))
     finally:
         end(proc)
-
-
-POSIX_HOST = Need(lambda opts: None if POSIX else
-                  "waits with select(), which takes pipes and terminals only on a POSIX host")
 
 
 def group_pipe(cmd, opts, checks):

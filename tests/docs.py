@@ -29,12 +29,11 @@ import subprocess
 import tempfile
 
 from cases import CAUSES, D, E, ERROR_LINES, FAILURE_LINES, WINDOWS_CAUSES
-from pe_version import project_version
-from checks import Need, not_on, tool
+from project import ROOT, manual_footer_problems, project_version
+from checks import NO_FILE_OFFSET, Need, not_on, tool
 from harness import (MARGIN, POSIX, SHELL_ENV, elf_info, expect, line_ends, outcome_problems,
                      run, shell_words)
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 README = "README.md"
 CONTRIBUTING = "CONTRIBUTING.md"
 PROGRAM = "main.cpp"
@@ -148,9 +147,6 @@ def shell_problems(lines, cmd):
     return outcome_problems(res, want, 0, b"")
 
 
-MANY_RUNS = not_on("node", "several runs from one file, and node has no call that sets a "
-                   "file's offset, so a run under node leaves the file where its last read "
-                   "ended")
 BASH = Need(lambda opts: None if POSIX and shutil.which("bash") else "needs bash on a POSIX host")
 
 
@@ -171,7 +167,7 @@ def samples(name, blocks, cmd, opts, checks):
             runs = sum(len(re.findall(r"(?<![\w.-])(?:build/)?vettore(?![\w.-])", line))
                        for line in lines if line.startswith("$ "))
             checks.run(label, lambda lines=lines: shell_problems(lines, cmd),
-                       [BASH, *([MANY_RUNS] if runs > 1 else [])])
+                       [BASH, *([NO_FILE_OFFSET] if runs > 1 else [])])
     checks.check(f"{name} holds samples", [] if found else ["no sample found"])
 
 
@@ -236,11 +232,8 @@ def group_docs(cmd, opts, checks):
         {line.strip()[2:] for line in windows.split("\n") if line.strip().startswith(": ")},
         WINDOWS_CAUSES))
     checks.check(f"{PROGRAM}: every text of the dialogue", program_problems(read(PROGRAM)))
-    footer = re.findall(r"^\.Os(.*)$", manual, re.M)
     checks.check(f"{MANUAL}: its footer names the project and its version",
-                 [] if footer == [f" vettore {project_version()}"] else
-                 [f".Os{footer[0] if footer else ' is missing'}, not .Os vettore "
-                  f"{project_version()} as CMakeLists.txt gives the version"])
+                 manual_footer_problems(manual))
     checks.run(f"{README}: what it states the program needs is what the program asks for",
                lambda: glibc_floor(cmd, readme),
                [not_on("node", "the program under test is WebAssembly, which needs only node "

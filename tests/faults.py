@@ -33,8 +33,9 @@ import types
 from cases import (BAD_COUNT, CLEANING, D, DEVICE, E, END, FOLDER, FULL, INVALID, NO_INFORMATION,
                    NO_MEDIUM, NO_READER, NOT_OPEN, READ_ERROR, REMOTE_IO, RESET, SAME_FILE,
                    SEEK_ERROR, STALE, TOO_BIG, WINDOWS_LINES, WOULD_WAIT, WRITE_ERROR, because)
-from checks import LOOPBACK, LOOPBACK6, ROOT, TERMINAL, Need, Skip, not_on, tool
-from harness import (MARGIN, POSIX, TIMEOUT, end, finish, input_file, line_ends,
+from checks import (LOOPBACK, LOOPBACK6, NO_FILE_OFFSET, POSIX_HOST, ROOT, TERMINAL, WINE_CALLS,
+                    Need, Skip, not_on, tool)
+from harness import (MARGIN, SANITIZER_ENV, TIMEOUT, end, finish, input_file, line_ends,
                      open_terminal, outcome_problems, read_until, run, start)
 
 ANSWERS = b"1 5"
@@ -48,7 +49,6 @@ MANY_OUT = D + (BAD_COUNT + D) * 1000 + E + b"5 "
 # waits: its runs end sooner than others.
 LOOP_TIMEOUT = 5
 # strace's runs: LeakSanitizer cannot work under ptrace, and says so.
-NO_LEAK_CHECK = {"ASAN_OPTIONS": "detect_leaks=0"}
 
 
 class Io(types.SimpleNamespace):
@@ -232,7 +232,7 @@ def strace_on_output(inject, trace):
     def setup(opts):
         with output_file(opts) as (io, path):
             io.wrap = refusing(path, trace, inject)
-            io.kw["env"] = {**os.environ, **NO_LEAK_CHECK}
+            io.kw["env"] = {**os.environ, **SANITIZER_ENV}
             yield io
     return setup
 
@@ -248,7 +248,7 @@ def strace_on_input(inject, answers, output=None, trace="read"):
             with open(path, "rb") as i, contextlib.ExitStack() as stack:
                 kw = {"stdout": stack.enter_context(open(output, "wb"))} if output else {}
                 yield Io(refusing(path, trace, inject), stdin=i,
-                         env={**os.environ, **NO_LEAK_CHECK}, **kw)
+                         env={**os.environ, **SANITIZER_ENV}, **kw)
     return setup
 
 
@@ -298,7 +298,7 @@ def preloaded(opts, **settings):
               "LD_LIBRARY_PATH": folder + (os.pathsep + path if path else "")}
     if opts.qemu:
         loader = {"QEMU_SET_ENV": ",".join(f"{k}={v}" for k, v in loader.items())}
-    return {**os.environ, **loader, "ASAN_OPTIONS": "verify_asan_link_order=0",
+    return {**os.environ, **loader, **SANITIZER_ENV,
             **{k: str(v) for k, v in settings.items()}}
 
 
@@ -728,7 +728,7 @@ def refused_on_terminal(cmd, opts, r):
             proc = start([*refusing(os.ttyname(slave), "write,writev",
                                     "write,writev:error=EAGAIN:when=2"), *cmd],
                          stdin=i, stdout=slave, stderr=subprocess.PIPE,
-                         env={**os.environ, **NO_LEAK_CHECK})
+                         env={**os.environ, **SANITIZER_ENV})
         finally:
             os.close(slave)
     try:
@@ -744,7 +744,6 @@ def refused_on_terminal(cmd, opts, r):
 
 # --- What a row needs, where it is not met, and why.
 
-WINE_CALLS = not_on("wine", "under Wine the system calls are Wine's")
 STRACE = [WINE_CALLS, tool("strace")]
 NO_WINE_PIPE = not_on("wine", "Windows gives a pipe no identity that its two ends share")
 NO_WINE_SOCKET = not_on("wine", "on Windows a socket is of the pipe type, which has no "
@@ -765,10 +764,6 @@ LINUX_PRELOAD = [
     PRELOAD]
 LOSETUP = [ROOT, tool("losetup")]
 NAMESPACES = [ROOT, tool("unshare"), tool("ip")]
-NO_NODE_SEEK = not_on("node", "node has no call that sets a file's offset, so the program's "
-                      "seek never reaches the system")
-POSIX_HOST = Need(lambda opts: None if POSIX else
-                  "sets up its faults with POSIX process attributes, which this host lacks")
 
 FULL_ERROR = reported(WRITE_ERROR, FULL)
 
@@ -828,7 +823,7 @@ FAULTS = [
     # asks where the input is, the second puts it there.
     fault("the seek that gives back the read-ahead fails after the listing",
           strace_on_input("lseek:error=EIO:when=2", ANSWERS + b" rest", trace="lseek"), None,
-          DIALOGUE, because(SEEK_ERROR, DEVICE), [*STRACE, NO_NODE_SEEK]),
+          DIALOGUE, because(SEEK_ERROR, DEVICE), [*STRACE, NO_FILE_OFFSET]),
     # A call refused for any cause fails the run with that cause: a cause of
     # the program's own words, or the C library's text for any other. Under
     # node, whose own names for errors leave some out, none is taken for a

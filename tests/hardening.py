@@ -33,11 +33,11 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 from harness import elf_info  # noqa: E402
 
 PREFIXES = {"x86_64": ["x86_64-linux-gnu-", ""], "aarch64": ["aarch64-linux-gnu-"],
@@ -53,8 +53,10 @@ def tool(processor, name):
 
 
 def output(cmd):
-    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                          check=True).stdout
+    status, said = harness.output(cmd)
+    if status != 0:
+        sys.exit(f"hardening.py: {cmd[0]} ended with status {status}: {said[-300:]}")
+    return said
 
 
 def routines():
@@ -84,7 +86,7 @@ def demangled(symbol):
 
 def text_section(objcopy, program, tmp):
     out = os.path.join(tmp, os.path.basename(program) + f".{len(os.listdir(tmp))}.text")
-    subprocess.run([objcopy, "-O", "binary", "--only-section=.text", program, out], check=True)
+    output([objcopy, "-O", "binary", "--only-section=.text", program, out])
     with open(out, "rb") as f:
         return f.read()
 

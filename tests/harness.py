@@ -254,6 +254,16 @@ def run_once(cmd, data, cap, timeout, watch, **kw):
             ([proc.stdin] if feeder and feeder.is_alive() else []))
 
 
+def output(cmd, timeout=60, cap=64 << 20, **kw):
+    """What a tool says, standard output and error together, as text, and
+    its exit status: a run with run()'s deadline and cap, with no input. A
+    tool that did not end, or said more than cap, gives why as its status,
+    a text."""
+    res = run(cmd, None, cap, timeout, stdin=subprocess.DEVNULL, stderr=subprocess.STDOUT,
+              **kw)
+    return res.problem or res.returncode, res.stdout.decode(errors="replace")
+
+
 def holders(fd):
     """The processes other than this one that hold the pipe that fd reads
     from, as ", held by PID COMMAND; ...", from /proc where there is one."""
@@ -486,30 +496,27 @@ def measured_problems(status, out, pieces):
     return problems
 
 
-# What an ELF program is, read from its headers.
+# What an ELF program is, read from its headers by readelf, which reads a
+# program of any processor.
 
-ELF_MACHINES = {3: "i386", 40: "armv6", 62: "x86_64", 183: "aarch64"}
+# The processor, by readelf's name for it, as the downloads name it.
+ELF_MACHINES = {"Intel 80386": "i386", "ARM": "armv6",
+                "Advanced Micro Devices X86-64": "x86_64", "AArch64": "aarch64"}
 
 
 def elf_info(path):
-    """(processor, whether it asks for a program interpreter, the ELF type)
-    of the ELF program at path, the processor named as its downloads are
-    (ELF_MACHINES); None if it is no ELF program."""
-    import struct
+    """(processor, whether it asks for a program interpreter, the ELF type:
+    2 for a program at a fixed address, 3 for a position-independent one)
+    of the ELF program at path; None if it is no ELF program, or readelf
+    cannot say."""
     with open(path, "rb") as f:
-        head = f.read(64)
-        if len(head) < 52 or head[:4] != b"\x7fELF":
+        if f.read(4) != b"\x7fELF":
             return None
-        wide, order = head[4] == 2, "<" if head[5] == 1 else ">"
-        kind, machine = struct.unpack_from(order + "HH", head, 16)
-        if wide:
-            phoff, = struct.unpack_from(order + "Q", head, 32)
-            phentsize, phnum = struct.unpack_from(order + "HH", head, 54)
-        else:
-            phoff, = struct.unpack_from(order + "I", head, 28)
-            phentsize, phnum = struct.unpack_from(order + "HH", head, 42)
-        f.seek(phoff)
-        table = f.read(phentsize * phnum)
-    types = [struct.unpack_from(order + "I", table, k * phentsize)[0] for k in range(phnum)]
-    PT_INTERP = 3
-    return ELF_MACHINES.get(machine, str(machine)), PT_INTERP in types, kind
+    status, said = output(["readelf", "--file-header", "--program-headers", "-W", path])
+    machine = re.search(r"^\s*Machine:\s*(.*?)\s*$", said, re.M)
+    kind = re.search(r"^\s*Type:\s*(EXEC|DYN)\b", said, re.M)
+    if status != 0 or not machine or not kind:
+        return None
+    interpreter = re.search(r"^\s*INTERP\s", said, re.M) is not None
+    return (ELF_MACHINES.get(machine[1], machine[1]), interpreter,
+            {"EXEC": 2, "DYN": 3}[kind[1]])

@@ -7,23 +7,12 @@ a value's length, a type, a UTF-16 key and a value, then its children.
 """
 
 import functools
-import os
-import re
 import struct
 
 from checks import Need
+from project import project_version
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RT_VERSION = 16
-
-
-def project_version():
-    """The version project() gives in CMakeLists.txt."""
-    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        m = re.search(r"^project\(vettore VERSION ([0-9.]+)", f.read(), re.M)
-    if not m:
-        raise ValueError("CMakeLists.txt: project() gives no version")
-    return m[1]
 
 
 def version_resource(data):
