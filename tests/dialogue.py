@@ -194,7 +194,7 @@ NO_PTS = ("mount -t tmpfs none /dev/pts && mount --bind /dev/null /dev/ptmx && "
 def skips_without_terminals(opts):
     """Where no pseudo-terminal can be had, the group skips every check,
     each with that reason, and exits 77."""
-    inner = [sys.executable, os.path.abspath(sys.argv[0]), "--exe", opts.exe]
+    inner = [sys.executable, "-B", os.path.abspath(sys.argv[0]), "--exe", opts.exe]
     if opts.emulator:
         inner += ["--emulator", opts.emulator]
     tried = []

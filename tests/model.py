@@ -18,6 +18,7 @@ a row ready for the table of cases.py.
 
 import os
 import re
+import tempfile
 import time
 
 from cases import (BAD_COUNT, BAD_ELEMENT, BOM, D, E, END, NOT_NUMBER, TOO_LARGE)
@@ -274,6 +275,16 @@ def model_check(cmd, opts, name, source, from_file):
         if os.environ.get("VETTORE_MODEL") == "required":
             return [f"{NO_HYPOTHESIS}, and VETTORE_MODEL=required says that the model must run"]
         raise Skip(NO_HYPOTHESIS) from None
+    with tempfile.TemporaryDirectory(prefix="vettore-model-") as tmp:
+        # Hypothesis keeps what it learns, and caches of its own, in a
+        # folder that it would otherwise make wherever it runs: the build
+        # tree's, or one of this run's alone.
+        from hypothesis.configuration import set_hypothesis_home_dir
+        set_hypothesis_home_dir(os.path.join(opts.keep, "hypothesis") if opts.keep else tmp)
+        return held_to_model(cmd, opts, name, source, from_file)
+
+
+def held_to_model(cmd, opts, name, source, from_file):
     from hypothesis import HealthCheck, Phase, given, seed, settings
     from hypothesis.database import DirectoryBasedExampleDatabase
     from hypothesis.errors import Flaky
@@ -283,7 +294,8 @@ def model_check(cmd, opts, name, source, from_file):
     explore = os.environ.get("VETTORE_MODEL") == "explore"
     database = None
     if opts.keep:
-        database = DirectoryBasedExampleDatabase(os.path.join(opts.keep, "hypothesis"))
+        database = DirectoryBasedExampleDatabase(os.path.join(opts.keep, "hypothesis",
+                                                              "examples"))
     windows = opts.crlf
     no_offset = opts.node
 
