@@ -256,6 +256,49 @@ def packed(program):
     return problems + stripped(program), figures
 
 
+# What README says that the released programs need of the system, against
+# what each program asks for: a claim of the release's, whose toolchain
+# makes these programs, and not of every build of the sources.
+
+GLIBC_FLOOR = re.compile(r"glibc (\d+\.\d+) or later")
+KERNEL_FLOOR = re.compile(r"Linux (\d+\.\d+) or later")
+
+
+def readme():
+    return text_of(os.path.join(SOURCE, "README.md"))
+
+
+def glibc_floor(program):
+    """A dynamic program: the glibc that README states, against the newest
+    GLIBC_ version that the program asks for. readelf reads a program of
+    any processor."""
+    stated = set(GLIBC_FLOOR.findall(readme()))
+    asked = sorted({tuple(map(int, v.split("."))) for v in re.findall(
+        r"\bGLIBC_([\d.]+)", call(["readelf", "--version-info", "-W", program]))})
+    if not asked:
+        return ["readelf found no GLIBC_ version in the program"]
+    newest = ".".join(map(str, asked[-1]))
+    problems = [] if stated == {newest} else [
+        f"README states glibc {' and '.join(sorted(stated)) or 'nothing'}, and the program "
+        f"asks for glibc {newest}"]
+    return problems, [f"asks for glibc {newest}"]
+
+
+def kernel_floor(program, tarball):
+    """A static program, which asks the system for nothing but its kernel:
+    the Linux that README states on the line of its tarball, against the
+    oldest that the program's C library says it runs on, in its ABI note."""
+    stated = {m for line in readme().split("\n") if tarball in line
+              for m in KERNEL_FLOOR.findall(line)}
+    abi = re.search(r"OS: Linux, ABI: (\d+\.\d+)", call(["readelf", "--notes", "-W", program]))
+    if not abi:
+        return ["readelf found no ABI note in the program"]
+    problems = [] if stated == {abi[1]} else [
+        f"README states Linux {' and '.join(sorted(stated)) or 'nothing'} for {tarball}, and "
+        f"the program's ABI note asks for Linux {abi[1]}"]
+    return problems, [f"asks for Linux {abi[1]}"]
+
+
 # --- The archives.
 
 def archive_members(path):
@@ -576,6 +619,8 @@ class Release:
         self.run(f"{what}: the notices of the libraries inside its program",
                  lambda: static_notices(os.path.join(folder,
                                                      "share/doc/vettore/THIRD-PARTY-NOTICES.txt")))
+        self.run(f"{what}: README states the Linux that its program asks for",
+                 lambda: kernel_floor(program, os.path.basename(tarball)), [tool("readelf")])
         if emulator:
             self.run(f"{what}: the table, under {emulator[0]} with no C library given",
                      lambda: table(program, emulator), [tool(emulator[0])])
@@ -658,6 +703,14 @@ class Release:
                  [tool("dpkg-deb")])
         self.run(f"{what}: its control fields", fields, [tool("dpkg-deb")])
         self.run(f"{what}: its copyright file", copyright_, [tool("dpkg-deb")])
+        if not static:
+            def floor():
+                where = tempfile.mkdtemp(dir=self.tmp)
+                call(["dpkg-deb", "-x", deb, where])
+                return glibc_floor(os.path.join(where, "usr/bin/vettore"))
+
+            self.run(f"{what}: README states the glibc that its program asks for", floor,
+                     [tool("dpkg-deb"), tool("readelf")])
         needs = [tool("dpkg"), FAKEROOT, tool("hardening-check")] + \
             ([tool(run_with[0])] if run_with else [])
         self.run(f"{what}: installed in a scratch root, tried and purged, leaving nothing",
@@ -852,6 +905,10 @@ class Release:
             return problems, closing
 
         self.run(f"{what}: rpmlint", lambda: rpmlint(rpm), [tool("rpmlint")])
+        self.run(f"{what}: README states the glibc that its program asks for",
+                 lambda: glibc_floor(rpm_extract(rpm, tempfile.mkdtemp(dir=self.tmp)) +
+                                     "/usr/bin/vettore"),
+                 [tool("rpm2cpio"), tool("cpio"), tool("readelf")])
         self.run(f"{what}: exactly its files, modes and owners, %license, not relocatable",
                  files, [tool("rpm"), tool("rpm2cpio"), tool("cpio")])
         self.run(f"{what}: its -debuginfo and -debugsource RPMs belong to its program",
