@@ -30,6 +30,10 @@ from checks import Need, Skip, not_on, tool
 from harness import MARGIN, SHELL_ENV, difference, expect, run
 from pe_version import project_version
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "packaging"))
+from pack import glibc_pin  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.dirname(os.path.abspath(__file__))
 README = "README.md"
@@ -260,7 +264,10 @@ def one_version():
     """The version is written once, in project(); the changelogs' newest
     entries, the spec file, the manual page and the release's file names
     in the documents must give the same, and the Windows resource must
-    take it from the build: each file that disagrees is named."""
+    take it from the build: each file that disagrees is named. So is the
+    version of the GNU C Library that the static programs carry, in
+    packaging/glibc-version: a document or script that names a Debian
+    version of glibc's packages names that one."""
     # The documents that name the release's files, and what such a name is.
     documents = ["README.md", "CONTRIBUTING.md", "packaging/web/README.txt",
                  "packaging/windows/README.txt", "vettore.spec"]
@@ -307,4 +314,15 @@ def one_version():
         if wrong:
             problems.append(f"{name}: {len(wrong)} names of the release's files, such as "
                             f"{', '.join(sorted(set(wrong)))}, are not of {version}-{revision}")
-    return problems, [f"{version}-{revision}"]
+    try:
+        pin = glibc_pin()
+    except ValueError as e:
+        return problems + [str(e)]
+    glibc = re.compile(r"\b(?:glibc[_=]|libc6-dev_|libc6-dev:\w+=)(\d[\w.+~:]*-[\w.+~]+?)"
+                       r"(?=[_\s,;)`]|\.dsc|\.debian|$)", re.M)
+    for name in documents + [".ci/run", "packaging/release", "debian/rules"]:
+        wrong = sorted({m[1] for m in glibc.finditer(text(name)) if m[1] != pin})
+        if wrong:
+            problems.append(f"{name}: it names glibc {', '.join(wrong)}, not {pin} as "
+                            "packaging/glibc-version pins it")
+    return problems, [f"{version}-{revision}", f"glibc {pin}"]

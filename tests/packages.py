@@ -338,18 +338,39 @@ def unpack(path, into):
             t.extractall(into)
 
 
-def static_notices(path):
+# How the notices of each processor's static program relink it: the
+# preset of its build, the Debian architecture of the libc6-dev it takes,
+# and how it is linked.
+RELINK = {"x86_64": ("static", "amd64", "-static-pie"),
+          "aarch64": ("static-arm64", "arm64", "-static-pie"),
+          "armv6": ("static-armv6", "armel", "-static")}
+
+
+def static_notices(path, arch):
     """The notices of a static program's libraries: each component with its
-    version and licence, what the LGPL asks of the program, and the files of
-    the glibc source that come with it; no path of the machine that built
+    version and licence, what the LGPL asks of the program, the files of
+    the glibc source that come with it, and the relink for its own
+    processor, from the real source release, with a libc6-dev package for
+    that processor and not the system's; no path of the machine that built
     it, and no runtime that is not linked in."""
     text = text_of(path)
+    preset, debarch, link = RELINK[arch]
     problems = [f"it has no {part}" for part in (
         r"^1\. GCC [0-9]+\.[0-9]+", r"^2\. GNU C Library [0-9]+\.[0-9]+",
         "GCC RUNTIME LIBRARY EXCEPTION", "Licence: LGPL-2.1-or-later", r"libc\.a: ",
         r"libstdc\+\+\.a: ", "What the LGPL asks of a program that carries the library",
-        "GNU LESSER GENERAL PUBLIC LICENSE", r"dpkg-source -x glibc_\S+\.dsc",
-        r"-static-pie main\.cpp -o vettore") if not re.search(part, text, re.M)]
+        "GNU LESSER GENERAL PUBLIC LICENSE", r"dpkg-source -x\s+glibc_\S+\.dsc",
+        rf"\b{re.escape(f'vettore-{V}.tar.gz')}",
+        rf"cmake --preset {preset} \\\n +-DVETTORE_GLIBC=PATH/libc6-dev_\S+_{debarch}\.deb$",
+        rf"^ +cmake --build --preset {preset}$",
+        rf"^ +g\+\+ -std=c\+\+17 -O2 {link} main\.cpp -o vettore$")
+        if not re.search(part, text, re.M)]
+    named = re.findall(r"--preset (\S+)|libc6-dev_\S+_(\w+)\.deb", text)
+    others = sorted({name for pair in named for name in pair} - {"", preset, debarch})
+    if others:
+        problems.append(f"it gives the commands of another processor: {' '.join(others)}")
+    if "VERSION" in text:
+        problems.append("it names a file by VERSION, not by its name")
     paths = [p for p in re.findall(r"/usr/\S*", text) if not p.startswith(
         "/usr/share/common-licenses/")]
     if paths:
@@ -617,8 +638,8 @@ class Release:
         self.run(f"{what}: a static program, hardened (tests/hardening.py)",
                  lambda: static_hardened(program, arch))
         self.run(f"{what}: the notices of the libraries inside its program",
-                 lambda: static_notices(os.path.join(folder,
-                                                     "share/doc/vettore/THIRD-PARTY-NOTICES.txt")))
+                 lambda: static_notices(os.path.join(
+                     folder, "share/doc/vettore/THIRD-PARTY-NOTICES.txt"), arch))
         self.run(f"{what}: README states the Linux that its program asks for",
                  lambda: kernel_floor(program, os.path.basename(tarball)), [tool("readelf")])
         if emulator:
