@@ -815,8 +815,35 @@ class Release:
             call(["dpkg-source", "-b", f"vettore-{V}"], cwd=where)
             return lintian(os.path.join(where, f"vettore_{V}-{R}.dsc"))
 
+        def cleaned():
+            # As a maintainer builds twice in one tree: the binary packages,
+            # debian/rules clean, then the source package, which dpkg-source
+            # makes only of a tree that is as it was unpacked. Python writes
+            # its byte-code where nothing says otherwise, as on a
+            # maintainer's machine.
+            where = os.path.join(self.tmp, "cleaned")
+            fresh = os.path.join(self.tmp, "unpacked")
+            for folder in (where, fresh):
+                os.makedirs(folder)
+                unpack(self.path(f"vettore-{V}.tar.gz"), folder)
+            shutil.copyfile(self.path(f"vettore-{V}.tar.gz"),
+                            os.path.join(where, f"vettore_{V}.orig.tar.gz"))
+            tree = os.path.join(where, f"vettore-{V}")
+            env = {k: v for k, v in os.environ.items()
+                   if not k.startswith(("DEB_", "DPKG_")) and k != "PYTHONDONTWRITEBYTECODE"}
+            env["DEB_BUILD_OPTIONS"] = "nocheck"
+            call(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree, env=env,
+                 timeout=30 * MINUTE)
+            call(["debian/rules", "clean"], cwd=tree, env=env)
+            call(["dpkg-buildpackage", "-us", "-uc", "-S"], cwd=tree, env=env)
+            said = call(["diff", "-r", os.path.join(fresh, f"vettore-{V}"), tree], ok=(0, 1))
+            return [f"the tree is not as unpacked: {line}" for line in said.splitlines()]
+
         self.run("the Debian source package of the source release: lintian at the pedantic "
                  "level", source_package, [tool("dpkg-source"), tool("lintian")])
+        self.run("dpkg-buildpackage -b, debian/rules clean and dpkg-buildpackage -S leave the "
+                 "unpacked source release as it was", cleaned,
+                 [tool("dpkg-buildpackage"), tool("diff")])
         native = call(["dpkg", "--print-architecture"]).strip()
         for debarch in ("amd64", "arm64"):
             cross = [] if debarch == native else ["-a", debarch]
