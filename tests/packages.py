@@ -51,7 +51,7 @@ from checks import ROOT as AS_ROOT, Checks, Need, Skip, tool  # noqa: E402
 from pe_version import project_version  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "packaging"))
-from pack import rpm_command, rpm_knows_packages, sha256  # noqa: E402
+from pack import glibc_pin, rpm_command, rpm_knows_packages, sha256  # noqa: E402
 
 SOURCE = os.path.dirname(HERE)
 CAP = 64 << 20      # bytes read of one tool's output
@@ -371,6 +371,9 @@ def static_notices(path, arch):
         problems.append(f"it gives the commands of another processor: {' '.join(others)}")
     if "VERSION" in text:
         problems.append("it names a file by VERSION, not by its name")
+    if f"glibc_{glibc_pin()}.dsc" not in text:
+        problems.append(f"it does not name glibc_{glibc_pin()}.dsc: the program does not carry "
+                        "the glibc that packaging/glibc-version pins")
     paths = [p for p in re.findall(r"/usr/\S*", text) if not p.startswith(
         "/usr/share/common-licenses/")]
     if paths:
@@ -837,7 +840,10 @@ class Release:
             call(["debian/rules", "clean"], cwd=tree, env=env)
             call(["dpkg-buildpackage", "-us", "-uc", "-S"], cwd=tree, env=env)
             said = call(["diff", "-r", os.path.join(fresh, f"vettore-{V}"), tree], ok=(0, 1))
-            return [f"the tree is not as unpacked: {line}" for line in said.splitlines()]
+            # debian/files is dpkg-buildpackage's own list of what it made,
+            # which the source build writes too, and the next clean removes.
+            return [f"the tree is not as unpacked: {line}" for line in said.splitlines()
+                    if line != f"Only in {tree}/debian: files"]
 
         self.run("the Debian source package of the source release: lintian at the pedantic "
                  "level", source_package, [tool("dpkg-source"), tool("lintian")])
