@@ -6,7 +6,9 @@ a user, a packager or a distribution gets it.
 
 From the source tree whose release FOLDER is (this one's): the files the
 release holds and their sums; each tarball, zip and package, its files,
-their modes and owners, its notices and copyright; the programs, hardened
+their modes and owners, its notices and copyright; what README says each
+program needs of the system (its glibc, its kernel, Windows' own DLLs)
+against what it asks for; the programs, hardened
 and stripped, each run through the table group (tests/run.py) alone in an
 empty root, under qemu-user, under Wine or in a browser; the Debian
 packages and the RPMs installed and removed in scratch roots of their own
@@ -16,7 +18,9 @@ against the programs they belong to; the sources of the GNU C Library that
 the static programs carry; and that the families' own tools, run on the
 released sources as a packager runs them, give the released packages byte
 for byte: `dpkg-buildpackage -us -uc -b` in the unpacked source release,
-and `rpmbuild --rebuild` of the source RPM with packaging/rpm/macros.
+and `rpmbuild --rebuild` of the source RPM with packaging/rpm/macros;
+and that a binary build, debian/rules clean and a source build leave the
+unpacked source release as it was.
 
 --install-here also installs each Debian package on this machine with
 apt, tries it (man finds its page, its program runs the table) and purges
