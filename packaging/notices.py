@@ -237,12 +237,13 @@ def linked(map_text):
     the program's own objects, given by relative paths, are left out."""
     pieces = set()
     # Only the list of included members starts such lines at their first
-    # column; the memory map indents them.
-    for path, member in re.findall(r"^(/\S+?\.a)\(([^)]+)\)$", map_text, re.M):
+    # column; the memory map indents them. A path may hold blanks: a
+    # libc6-dev unpacked into a build tree whose folder's name has one.
+    for path, member in re.findall(r"^(/[^\n]+?\.a)\(([^()\n]+)\)$", map_text, re.M):
         # Less the prefix that automake gives the objects of a library.
         stem = re.sub(r"^\w*?_(?:a|la)-", "", re.sub(r"\.(o|obj)$", "", member))
         pieces.add((path, os.path.basename(path), stem))
-    for path in re.findall(r"^LOAD (/\S+\.o)$", map_text, re.M):
+    for path in re.findall(r"^LOAD (/[^\n]+\.o)$", map_text, re.M):
         pieces.add((path, os.path.basename(path), ""))
     if not pieces:
         fail("the link map lists no library")
