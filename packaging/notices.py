@@ -8,8 +8,8 @@ Windows program, a static Linux program, or the page's program.
 
 MAP is the linker's map of the build that is packed (for the page, the
 list that the linker's --trace gives); --linux names the processor of a
-static Linux program (x86-64, aarch64, armv6), which carries the GNU C
-Library, --web the page's vettore.js, and without either the program is
+static Linux program as its tarball does (x86_64, aarch64, armv6), which
+carries the GNU C Library, --web the page's vettore.js, and without either the program is
 vettore.exe. Every archive member and object the link took must be known
 here by the source it was built from; each is given under the licence
 that the copyright file of the Debian package that installed it
@@ -21,8 +21,9 @@ and the GNU C Library and GCC with the Debian source package they were
 built from. The GNU C Library's copyright file is not in the
 machine-readable format: its whole text is given, with the text of the
 LGPL, what that licence asks of a program that carries the library
-inside it, and the files of the library's source that come with the
-program in its release. OUT is ASCII with CR LF line ends for Windows,
+inside it, the files of the library's source that come with the program
+in its release, and how to link the program again, for its processor,
+with a changed library. OUT is ASCII with CR LF line ends for Windows,
 UTF-8 for the others.
 
 For a Debian package of a static Linux program, --copyright writes
@@ -236,12 +237,13 @@ def linked(map_text):
     the program's own objects, given by relative paths, are left out."""
     pieces = set()
     # Only the list of included members starts such lines at their first
-    # column; the memory map indents them.
-    for path, member in re.findall(r"^(/\S+?\.a)\(([^)]+)\)$", map_text, re.M):
+    # column; the memory map indents them. A path may hold blanks: a
+    # libc6-dev unpacked into a build tree whose folder's name has one.
+    for path, member in re.findall(r"^(/[^\n]+?\.a)\(([^()\n]+)\)$", map_text, re.M):
         # Less the prefix that automake gives the objects of a library.
         stem = re.sub(r"^\w*?_(?:a|la)-", "", re.sub(r"\.(o|obj)$", "", member))
         pieces.add((path, os.path.basename(path), stem))
-    for path in re.findall(r"^LOAD (/\S+\.o)$", map_text, re.M):
+    for path in re.findall(r"^LOAD (/[^\n]+\.o)$", map_text, re.M):
         pieces.add((path, os.path.basename(path), ""))
     if not pieces:
         fail("the link map lists no library")
@@ -397,50 +399,104 @@ def glibc_source_files(version):
             f"glibc_{version}.debian.tar.xz"]
 
 
-def glibc_texts(text, source_version, processor):
+# Each processor of the static Linux programs, by the name of its tarball:
+# what the notices call it, Debian's name for it, the preset that builds
+# its program from vettore's source, the compiler of that preset and its
+# Debian package (none: the system's own g++), and how the program is
+# linked (Debian's armel toolchain has no static-pie).
+LINUX = {
+    "x86_64": ("x86-64", "amd64", "static", "g++", None, "-static-pie"),
+    "aarch64": ("64-bit ARM (aarch64)", "arm64", "static-arm64", "aarch64-linux-gnu-g++",
+                "g++-aarch64-linux-gnu", "-static-pie"),
+    "armv6": ("32-bit ARM (armv6 and later)", "armel", "static-armv6", "arm-linux-gnueabi-g++",
+              "g++-arm-linux-gnueabi", "-static"),
+}
+
+
+def linux(processor):
+    if processor not in LINUX:
+        fail(f"--linux {processor}: the processors are {', '.join(LINUX)}")
+    return LINUX[processor]
+
+
+def glibc_texts(text, source_version, processor, version):
     """What the GNU C Library's licence asks of a program that carries it,
-    where its source is and how to relink this program with a changed
-    library, then the library's copyright file and the LGPL."""
+    where its source is and how to relink this program, for its own
+    processor, with a changed library, then the library's copyright file
+    and the LGPL."""
     dsc, orig, debian = glibc_source_files(source_version)
-    relink = f"""\
-What the LGPL asks of a program that carries the library
---------------------------------------------------------
+    name, arch, preset, compiler, cross, link = linux(processor)
+    package = f"libc6-dev_{source_version.split(':')[-1]}_{arch}.deb"
+    libdir = {"amd64": "x86_64-linux-gnu", "arm64": "aarch64-linux-gnu",
+              "armel": "arm-linux-gnueabi"}[arch]
+    top = f"vettore-{version}"
 
-The GNU C Library is under the GNU Lesser General Public License, version
-2.1 or later. A program that is statically linked with it is a work that
-uses the library, combined with it; section 6 of the LGPL lets such a
-program be handed on under its own terms, the MIT licence here, provided
-that it comes with these notices and the licence's text, and that its
-users can change the library and link the program again with their
-version of it, or with another C library. For that, the release that
-holds this program also holds, listed in its SHA256SUMS:
+    def para(words, first=None, indent=""):
+        return "\n".join(wrap(words.split(" "), indent=indent, first=first))
 
-- vettore's whole source, and everything needed to build it: its source
-  release, vettore-VERSION.tar.gz, under the MIT licence, where main.cpp
-  is the whole program;
-
-- the library's complete source, as the Debian source package glibc
-  {source_version} that the library inside this program was built from:
-  {dsc}, and the two files it names, {orig} and
-  {debian}.
-
-To link the program again with a changed GNU C Library: unpack the
-library's source with `dpkg-source -x {dsc}`, change it, and build
-it as Debian does (`dpkg-buildpackage -b` in its folder, which makes the
-libc6-dev package to install); then, in the folder of vettore's source,
-build the program against it:
-
-    g++ -std=c++17 -O2 -static-pie main.cpp -o vettore
-
-or the build's own way, with CMake:
-
-    cmake -S . -B build -DVETTORE_STATIC=ON && cmake --build build
-
-Where the toolchain has no static-pie, -static. The same commands, with
-the compiler set up for it (for musl, the g++ of an Alpine system), link
-it with another C library.
-"""
-    return [relink.rstrip("\n"), text.strip("\n"), common_licence(text, "LGPL-2.1")]
+    if cross:
+        build = (f"`dpkg-buildpackage -b -a {arch}` on another processor (a cross build), "
+                 f"or `dpkg-buildpackage -b` on a Debian {arch} system.")
+        how = f"With CMake and Debian's cross compiler {cross}, on any Debian system,"
+        native = "\n\n".join([
+            para(f"puts the program in build-{preset}/vettore; on a Debian {arch} system "
+                 "itself, with its own g++,", indent="   "),
+            f"       cmake -S . -B build -DVETTORE_STATIC=ON \\\n"
+            f"           -DVETTORE_GLIBC=PATH/{package}\n"
+            "       cmake --build build",
+            para("puts it in build/vettore. The program then carries the package's C "
+                 "library: its headers, its libraries and its start files, not those of the "
+                 "toolchain.", indent="   ")])
+    else:
+        build = f"`dpkg-buildpackage -b` on a Debian {arch} system."
+        how = f"With CMake and the system's own {compiler},"
+        native = para(f"puts the program in build-{preset}/vettore. It then carries the "
+                      "package's C library: its headers, its libraries and its start files, "
+                      "not those of the toolchain.", indent="   ")
+    relink = "\n\n".join([
+        "What the LGPL asks of a program that carries the library\n" + "-" * 56,
+        para("The GNU C Library is under the GNU Lesser General Public License, version "
+             "2.1 or later. A program that is statically linked with it is a work that "
+             "uses the library, combined with it; section 6 of the LGPL lets such a "
+             "program be handed on under its own terms, the MIT licence here, provided "
+             "that it comes with these notices and the licence's text, and that its users "
+             "can change the library and link the program again with their version of it, "
+             "or with another C library. For that, the release that holds this program "
+             "also holds, listed in its SHA256SUMS:"),
+        para(f"vettore's whole source, and everything needed to build it: its source "
+             f"release, {top}.tar.gz, under the MIT licence, where main.cpp is the whole "
+             "program;", first="- ", indent="  "),
+        para(f"the library's complete source, as the Debian source package glibc "
+             f"{source_version} that the library inside this program was built from: "
+             f"{dsc}, and the two files it names, {orig} and {debian}.",
+             first="- ", indent="  "),
+        para(f"This program is for {name}, which Debian calls {arch}. To link it again "
+             f"with a changed GNU C Library, make a libc6-dev package of the library for "
+             f"{arch}, and build the program with that package, with no library of the "
+             "system replaced:"),
+        para(f"Unpack the library's source with `dpkg-source -x {dsc}`, change it, and "
+             f"build its packages as Debian does, in its folder: {build} Of what that "
+             f"makes, the program needs {package} alone, which is not to be installed: it "
+             "would replace the system's own C library. A change to a few of the "
+             f"library's files can go instead into a copy of Debian's {package}: unpack it "
+             f"(`dpkg-deb -R`), replace the objects built from those files in its "
+             f"usr/lib/{libdir}/libc.a (`ar r`), and pack it again (`dpkg-deb -b`).",
+             first="1. ", indent="   "),
+        para(f"Unpack {top}.tar.gz and, in its folder {top}, build the program with that "
+             f"package, PATH being the folder that holds it. {how}",
+             first="2. ", indent="   "),
+        f"       cmake --preset {preset} \\\n"
+        f"           -DVETTORE_GLIBC=PATH/{package}\n"
+        f"       cmake --build --preset {preset}",
+        native,
+        para(f"Without -DVETTORE_GLIBC the preset downloads Debian's own {package}, and "
+             "builds the program as the release did.", indent="   "),
+        para(f"To link the program with another C library, build it with a compiler for "
+             f"{name} that links with that one (for musl, the g++ of an Alpine system for "
+             "it):"),
+        f"    g++ -std=c++17 -O2 {link} main.cpp -o vettore",
+    ])
+    return [relink, text.strip("\n"), common_licence(text, "LGPL-2.1")]
 
 
 def gather(pieces, processor=None):
@@ -500,7 +556,8 @@ def notices(pieces, version, processor=None):
     if web:
         system, program, licence_file = ("the browser", "vettore.js", "LICENSE.txt")
     elif processor:
-        system, program, licence_file = (f"Linux {processor}", "bin/vettore", "LICENSE")
+        system, program, licence_file = (f"Linux {linux(processor)[0]}", "bin/vettore",
+                                         "LICENSE")
     else:
         system, program, licence_file = ("Windows x86-64", "vettore.exe", "LICENSE.txt")
     title = f"Third-party notices for vettore {version} for {system}"
@@ -537,7 +594,7 @@ def notices(pieces, version, processor=None):
                     "   how to relink it with another C library, is in the texts below"]
             out += wrap(pieces_line(c["parts"]["glibc"], source_for).split(" "))
             (_, source_version), = sources_of(c, project)
-            body = glibc_texts(text, source_version, processor)
+            body = glibc_texts(text, source_version, processor, version)
         else:
             paragraphs = dep5_paragraphs(text)
             body = []
@@ -667,7 +724,8 @@ def main():
     ap.add_argument("--map", required=True)
     ap.add_argument("--version", required=True)
     ap.add_argument("--linux", metavar="PROCESSOR",
-                    help="the notices of a static Linux program for PROCESSOR")
+                    help="the notices of a static Linux program for PROCESSOR, as its "
+                    f"tarball names it: {', '.join(LINUX)}")
     ap.add_argument("--web", action="store_true",
                     help="the notices of the page's vettore.js, whose MAP is the list "
                     "that the linker's --trace gives")
@@ -683,6 +741,8 @@ def main():
                       "Library's source package that the program owes, one a line")
     ap.add_argument("out")
     opts = ap.parse_args()
+    if opts.linux:
+        linux(opts.linux)
     if (opts.copyright or opts.built_using or opts.glibc_sources) and not opts.linux:
         ap.error("--copyright, --built-using and --glibc-sources are for a static Linux "
                  "program (--linux)")

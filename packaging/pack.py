@@ -25,9 +25,9 @@ With --rpm-changelog, the entries of a Debian changelog are printed as the
 body of an RPM %changelog, newest first, as vettore.spec must hold them:
 both packages tell the same history.
 
-As a module, it also gives what packaging/release and tests/packages.py
-both need: the SHA-256 of a file, and rpm's tools as the release runs
-them.
+As a module, it also gives what packaging/release and the tests both
+need: the SHA-256 of a file, rpm's tools as the release runs them, and the
+version of the GNU C Library that the static programs carry.
 """
 
 import argparse
@@ -215,6 +215,17 @@ def rpm_changelog(path):
                 out.append("  " + line)
         out.append("")
     return "\n".join(out).rstrip("\n") + "\n"
+
+
+def glibc_pin():
+    """The Debian version of the GNU C Library that the static programs
+    carry, as packaging/glibc-version pins it."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "glibc-version")
+    with open(path, encoding="utf-8") as f:
+        found = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+    if len(found) != 1 or not re.fullmatch(r"[0-9][\w.+~:-]*", found[0]):
+        raise ValueError(f"{path} gives {found}, not one Debian version")
+    return found[0]
 
 
 def sha256(path):

@@ -10,29 +10,91 @@
 # -static-pie, so the target is given neither of CMake's PIE settings.
 #
 # The C library is the toolchain's own, unless VETTORE_GLIBC names a Debian
-# libc6-dev package for the program's processor (a .deb file): the program
-# then carries that one, unpacked into the build tree, its libraries and
-# start files found before the toolchain's. The release links its static
-# programs so with the very version of the machine's own libc6-dev, so that
-# one source of the GNU C Library, which it carries, serves all three.
+# libc6-dev package for the program's processor (a .deb file), or
+# VETTORE_PINNED_GLIBC asks for the one of the version that
+# packaging/glibc-version pins, which the static presets do: the package
+# is downloaded into the build tree (apt-get download) and the program
+# carries that one, unpacked there, its headers, libraries and start files
+# found before the toolchain's. The release's three static programs so
+# carry one GNU C Library, whose one source it holds, whatever version of
+# it the machine or the cross toolchains have.
 set(VETTORE_GLIBC "" CACHE FILEPATH
     "A Debian libc6-dev package (.deb) whose C library the static program carries, in place of the toolchain's own")
+option(VETTORE_PINNED_GLIBC
+       "Without VETTORE_GLIBC, carry Debian's libc6-dev at the version of packaging/glibc-version, downloaded into the build tree"
+       OFF)
+set(glibc_deb ${VETTORE_GLIBC})
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+                OUTPUT_VARIABLE triplet OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT glibc_deb AND VETTORE_PINNED_GLIBC)
+  file(STRINGS packaging/glibc-version pin REGEX "^[^#]")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/glibc-version)
+  execute_process(COMMAND dpkg-architecture -t ${triplet} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REGEX REPLACE "^[0-9]+:" "" file_version "${pin}")
+  set(glibc_deb ${CMAKE_CURRENT_BINARY_DIR}/libc6-dev_${file_version}_${arch}.deb)
+  if(NOT EXISTS ${glibc_deb})
+    message(STATUS "Downloading libc6-dev:${arch}=${pin} (packaging/glibc-version)")
+    execute_process(COMMAND apt-get download libc6-dev:${arch}=${pin}
+                    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                    RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    # apt's own words for what it could not do, as one line.
+    string(REGEX MATCHALL "E: [^\n]*" why "${said}")
+    string(REPLACE ";" " " why "${why}")
+    if(why MATCHES "Version .* was not found")
+      message(FATAL_ERROR "Debian's archive no longer serves libc6-dev ${pin} for ${arch} "
+                          "(${why}): raise the version in packaging/glibc-version to the "
+                          "one it serves")
+    elseif(failed OR NOT EXISTS ${glibc_deb})
+      message(FATAL_ERROR "apt-get download libc6-dev:${arch}=${pin} failed (${why}): apt "
+                          "gives another architecture's packages once dpkg knows it "
+                          "(dpkg --add-architecture ${arch}, then apt-get update)")
+    endif()
+  endif()
+endif()
 set(glibc_link "")
-if(VETTORE_GLIBC)
+if(glibc_deb)
   set(glibc ${CMAKE_CURRENT_BINARY_DIR}/glibc)
   file(REMOVE_RECURSE ${glibc})
-  execute_process(COMMAND dpkg-deb -R ${VETTORE_GLIBC} ${glibc}
+  execute_process(COMMAND dpkg-deb -R ${glibc_deb} ${glibc}
                   RESULT_VARIABLE failed ERROR_VARIABLE why)
   file(GLOB libc ${glibc}/usr/lib/*/libc.a)
   if(failed OR NOT libc)
-    message(FATAL_ERROR "VETTORE_GLIBC: ${VETTORE_GLIBC} is no libc6-dev package that "
+    message(FATAL_ERROR "VETTORE_GLIBC: ${glibc_deb} is no libc6-dev package that "
                         "dpkg-deb can unpack, with a libc.a: ${why}")
   endif()
   get_filename_component(libdir ${libc} DIRECTORY)
+  # A library that is a linker script (libm.a on x86-64) names the
+  # system's own libraries by their absolute paths: it is to name the
+  # package's, quoted for a build tree whose path has a blank.
+  file(GLOB libraries ${libdir}/*.a)
+  foreach(library IN LISTS libraries)
+    file(READ ${library} head LIMIT 64)
+    if(head MATCHES "^/\\* GNU ld script")
+      file(READ ${library} script)
+      string(REGEX REPLACE "([ (])(/usr/[^ )]+)" "\\1\"${glibc}\\2\"" script "${script}")
+      file(WRITE ${library} "${script}")
+    endif()
+  endforeach()
   set(glibc_link -B${libdir}/ -L${libdir})
   target_link_options(vettore PRIVATE ${glibc_link})
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VETTORE_GLIBC})
-  message(STATUS "The program carries the C library of ${VETTORE_GLIBC}")
+  # Its headers, in place of those of the toolchain's C library: the
+  # compiler's own folders that come before those are named first, the
+  # package's after them (the compiler drops its later copies of the
+  # same folders), so that the headers the package lacks, the kernel's,
+  # are still the toolchain's, found after the package's.
+  set(before "")
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    if(EXISTS ${dir}/features.h OR EXISTS ${dir}/gnu/stubs.h)
+      break()
+    endif()
+    list(APPEND before ${dir})
+  endforeach()
+  foreach(dir IN LISTS before ITEMS ${glibc}/usr/include/${triplet} ${glibc}/usr/include)
+    target_compile_options(vettore PRIVATE -isystem${dir})
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${glibc_deb})
+  message(STATUS "The program carries the C library of ${glibc_deb}")
 endif()
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_QUIET ON)

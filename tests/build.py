@@ -3,17 +3,22 @@ holds of the sources whatever the build (source).
 
 build: a Linux program is hardened as the distributions build theirs, read
 by hardening-check, or by tests/hardening.py for a static one, which
-hardening-check misreads; a Windows program keeps ASLR, DEP and
-high-entropy addresses and needs no DLL beyond Windows' own.
+hardening-check misreads, where the build adds its own hardening (a
+distribution's build leaves it to its own flags); a Windows program keeps
+ASLR, DEP and high-entropy addresses and needs no DLL of the runtimes it
+carries. What the release's programs need of the system (its glibc, its
+kernel, Windows' own DLLs) is checked on the release, by
+tests/packages.py.
 
 source, which one build runs (the default preset's): the learner's one-line
 builds that README gives, each run in a folder that holds main.cpp alone;
-a fortify level in the user's flags kept by the build; and the style
-checks of tests/lint.
+the hardening flags that the build adds to the builder's own, or not; and
+the style checks of tests/lint.
 """
 
 import json
 import os
+import platform
 import re
 import shutil
 import subprocess
@@ -21,9 +26,12 @@ import sys
 import tempfile
 
 from cases import BAD_ELEMENT, D, E
-from checks import Skip, only_on, tool
+from checks import Need, Skip, only_on, tool
 from harness import MARGIN, SHELL_ENV, difference, expect, output, run
 from project import ROOT, manual_footer_problems, project_version
+
+sys.path.insert(0, os.path.join(ROOT, "packaging"))
+from pack import glibc_pin  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 README = "README.md"
@@ -33,6 +41,12 @@ LINUX_PROGRAM = only_on("linux", "the program under test is not a Linux program"
 DYNAMIC = only_on("dynamic", "a static program is read by tests/hardening.py instead")
 STATIC = only_on("static", "the program is not a static one")
 WINDOWS = only_on("wine", "the program under test is not a Windows one")
+FALSE = {"0", "OFF", "NO", "FALSE", "N", "IGNORE", "NOTFOUND", ""}
+OWN_HARDENING = Need(lambda opts: None if (cached(opts.exe, "VETTORE_HARDENING") or "ON")
+                     .upper() not in FALSE else
+                     "the build adds no hardening of its own (VETTORE_HARDENING=OFF): the "
+                     "builder's flags decide it, and tests/packages.py reads the released "
+                     "programs")
 MINGW_OBJDUMP = "x86_64-w64-mingw32-objdump"
 
 
@@ -58,6 +72,8 @@ def static_hardening(exe, opts):
 
 WINDOWS_FLAGS = ["DYNAMIC_BASE", "NX_COMPAT", "HIGH_ENTROPY_VA"]
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}
+# The DLLs of the runtimes that the build links into the program.
+RUNTIME_DLL = re.compile(r"^(?:libstdc\+\+|libgcc|libwinpthread)", re.I)
 
 
 def windows_flags(exe):
@@ -70,27 +86,41 @@ def windows_flags(exe):
             [f"DllCharacteristics: {' '.join(sorted(have))}"])
 
 
-def windows_dlls(exe):
+def imported_dlls(exe):
     status, out = output([MINGW_OBJDUMP, "-p", exe])
     dlls = re.findall(r"DLL Name: (\S+)", out)
-    other = [d for d in dlls if d.lower() not in WINDOWS_DLLS]
-    return ([f"it needs {d}, which Windows does not have" for d in other] +
-            ([] if dlls else ["objdump shows no DLL at all"]),
-            [f"imports {' '.join(dlls)}"])
+    return dlls, ([f"objdump ended with status {status}"] if status else []) + \
+        ([] if dlls else ["objdump shows no DLL at all"])
+
+
+def windows_dlls(exe):
+    """The DLLs of the release's program: those that every Windows has."""
+    dlls, problems = imported_dlls(exe)
+    return ([f"it needs {d}, which Windows does not have" for d in dlls
+             if d.lower() not in WINDOWS_DLLS] + problems, [f"imports {' '.join(dlls)}"])
+
+
+def runtime_dlls(exe):
+    """The C++ and GCC runtimes are inside the program: it needs no DLL of
+    theirs, whatever C runtime the toolchain's Windows libraries name."""
+    dlls, problems = imported_dlls(exe)
+    return ([f"it needs {d}, a DLL of a runtime the build links in" for d in dlls
+             if RUNTIME_DLL.match(d)] + problems, [f"imports {' '.join(dlls)}"])
 
 
 def group_build(cmd, opts, checks):
     exe = cmd[-1]
     checks.run("the program is hardened as the distributions build theirs (hardening-check)",
                lambda: hardening_check(exe),
-               [LINUX_PROGRAM, DYNAMIC, tool("hardening-check", "from Debian's devscripts")])
+               [LINUX_PROGRAM, DYNAMIC, OWN_HARDENING,
+                tool("hardening-check", "from Debian's devscripts")])
     checks.run("the static program is hardened, read as a static program (tests/hardening.py)",
-               lambda: static_hardening(exe, opts), [STATIC])
+               lambda: static_hardening(exe, opts), [STATIC, OWN_HARDENING])
     with checks.requiring(WINDOWS, tool(MINGW_OBJDUMP, "from Debian's binutils-mingw-w64")):
         checks.run("the Windows program keeps ASLR, DEP and high-entropy addresses",
                    lambda: windows_flags(exe))
-        checks.run("the Windows program needs no DLL beyond Windows' own",
-                   lambda: windows_dlls(exe))
+        checks.run("the Windows program needs no DLL of the runtimes it carries",
+                   lambda: runtime_dlls(exe))
 
 
 # --- The sources.
@@ -116,32 +146,77 @@ def learners_build(compiler, args):
         return expect([os.path.join(tmp, "vettore")], b"2 0 5 9", SAMPLE_OUT, 0, b"", False)
 
 
-def fortify_kept():
-    """A distribution's fortify level stays: the build adds its own only
-    where the flags set none."""
+# What the build adds to the builder's flags, as each case configures it:
+# the hardening flags found on the program's compile and link lines, all of
+# them, the builder's included. A build that the builder
+# gives no flags adds its own; a fortify level of the builder's is kept;
+# with VETTORE_HARDENING off, as the distributions build, the flags are
+# the builder's alone, noopt's (no optimisation, so no fortify) among them.
+HARDENING_FLAG = re.compile(r"-fstack-protector\S*|-fstack-clash-protection|-fcf-protection\S*"
+                            r"|-mbranch-protection\S*|-[UD]_FORTIFY_SOURCE\S*|-z,relro|-z,now")
+FLOW = {"x86_64": ["-fcf-protection"], "aarch64": ["-mbranch-protection=standard"]}.get(
+    platform.machine(), [])
+OWN = ["-fstack-protector-strong", "-fstack-clash-protection", *FLOW, "-U_FORTIFY_SOURCE",
+       "-D_FORTIFY_SOURCE=2", "-z,relro", "-z,now"]
+FLAG_CASES = [
+    ("a build given no flags adds its own hardening", [], "", OWN),
+    ("a fortify level in CXXFLAGS is kept", [], "-O2 -D_FORTIFY_SOURCE=3",
+     [f for f in OWN if "FORTIFY" not in f] + ["-D_FORTIFY_SOURCE=3"]),
+    ("with VETTORE_HARDENING=OFF the build adds no hardening flag to the builder's",
+     ["-DVETTORE_HARDENING=OFF"], "-g -O0 -fstack-protector-strong",
+     ["-fstack-protector-strong"]),
+]
+
+
+def added_flags(args, cxxflags, want):
+    """The hardening flags of the build configured with args and given
+    cxxflags alone, against want."""
+    env = {k: v for k, v in os.environ.items() if k not in ("CFLAGS", "CXXFLAGS", "CPPFLAGS",
+                                                            "LDFLAGS")}
+    if cxxflags:
+        env["CXXFLAGS"] = cxxflags
     with tempfile.TemporaryDirectory() as tmp:
-        res = run(["cmake", "-S", ROOT, "-B", tmp, "-DBUILD_TESTING=OFF",
-                   "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"], None, 1 << 20, timeout=120,
-                  env={**os.environ, "CXXFLAGS": "-O2 -D_FORTIFY_SOURCE=3"})
+        res = run(["cmake", "-S", ROOT, "-B", tmp, "-G", "Unix Makefiles", "-DBUILD_TESTING=OFF",
+                   "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", *args], None, 1 << 20, timeout=120,
+                  env=env)
         if res.problem or res.returncode != 0:
             return [res.problem or f"cmake ended with status {res.returncode}",
                     res.stderr[-500:].decode(errors="replace")]
         with open(os.path.join(tmp, "compile_commands.json"), encoding="utf-8") as f:
-            commands = " ".join(c["command"] for c in json.load(f))
-    levels = sorted(set(re.findall(r"-D_FORTIFY_SOURCE=\d", commands)))
-    return ([] if levels == ["-D_FORTIFY_SOURCE=3"] else
-            [f"the build compiles with {' '.join(levels) or 'no level'}, not level 3 alone"])
+            lines = [c["command"] for c in json.load(f) if c["file"].endswith("main.cpp")]
+        with open(os.path.join(tmp, "CMakeFiles", "vettore.dir", "link.txt"),
+                  encoding="utf-8") as f:
+            lines.append(f.read())
+    found = sorted({m for line in lines for m in HARDENING_FLAG.findall(line)})
+    return ([] if found == sorted(want) else
+            [f"the build gives {' '.join(found) or 'none'}, not {' '.join(sorted(want)) or 'none'}"])
+
+
+def built_beside(exe, name):
+    """The folder of the build tree of the program exe that holds the file
+    name: the program's own, or the one above it, where a multi-config
+    build puts the program a folder below; None where neither does."""
+    folder = os.path.dirname(os.path.abspath(exe))
+    for where in (folder, os.path.dirname(folder)):
+        if os.path.isfile(os.path.join(where, name)):
+            return where
+    return None
+
+
+def cached(exe, name):
+    """A variable of the CMakeCache.txt of the build that made exe, or None."""
+    where = built_beside(exe, "CMakeCache.txt")
+    if where is None:
+        return None
+    with open(os.path.join(where, "CMakeCache.txt"), encoding="utf-8", errors="replace") as f:
+        m = re.search(rf"^{re.escape(name)}:\w+=(.*)$", f.read(), re.M)
+    return m[1].strip() if m else None
 
 
 def build_tree(exe):
-    """The build tree of the program exe: the folder above it that holds the
-    compile commands (a multi-config build puts the program a folder
-    below)."""
-    folder = os.path.dirname(os.path.abspath(exe))
-    for where in (folder, os.path.dirname(folder)):
-        if os.path.isfile(os.path.join(where, "compile_commands.json")):
-            return [where]
-    return []
+    """The build tree of the program exe, where it has compile commands."""
+    where = built_beside(exe, "compile_commands.json")
+    return [where] if where else []
 
 
 def lint(exe):
@@ -169,7 +244,9 @@ def group_source(cmd, opts, checks):
         checks.run(f"{README}: {compiler} {args}",
                    lambda compiler=compiler, args=args: learners_build(compiler, args),
                    [tool(compiler)])
-    checks.run("a fortify level in CXXFLAGS is kept", fortify_kept, [tool("cmake")])
+    for name, args, cxxflags, want in FLAG_CASES:
+        checks.run(name, lambda args=args, cxxflags=cxxflags, want=want:
+                   added_flags(args, cxxflags, want), [tool("cmake")])
     checks.run("formatting, clang-tidy and the manual page (tests/lint)", lambda: lint(cmd[-1]))
     checks.run("one version, in every file that writes it", one_version)
 
@@ -178,7 +255,10 @@ def one_version():
     """The version is written once, in project(); the changelogs' newest
     entries, the spec file, the manual page and the release's file names
     in the documents must give the same, and the Windows resource must
-    take it from the build: each file that disagrees is named."""
+    take it from the build: each file that disagrees is named. So is the
+    version of the GNU C Library that the static programs carry, in
+    packaging/glibc-version: a document or script that names a Debian
+    version of glibc's packages names that one."""
     # The documents that name the release's files, and what such a name is.
     documents = ["README.md", "CONTRIBUTING.md", "packaging/web/README.txt",
                  "packaging/windows/README.txt", "vettore.spec"]
@@ -222,4 +302,15 @@ def one_version():
         if wrong:
             problems.append(f"{name}: {len(wrong)} names of the release's files, such as "
                             f"{', '.join(sorted(set(wrong)))}, are not of {version}-{revision}")
-    return problems, [f"{version}-{revision}"]
+    try:
+        pin = glibc_pin()
+    except ValueError as e:
+        return problems + [str(e)]
+    glibc = re.compile(r"\b(?:glibc[_=]|libc6-dev_|libc6-dev:\w+=)(\d[\w.+~:]*-[\w.+~]+?)"
+                       r"(?=[_\s,;)`]|\.dsc|\.debian|$)", re.M)
+    for name in documents + [".ci/run", "packaging/release", "debian/rules"]:
+        wrong = sorted({m[1] for m in glibc.finditer(text(name)) if m[1] != pin})
+        if wrong:
+            problems.append(f"{name}: it names glibc {', '.join(wrong)}, not {pin} as "
+                            "packaging/glibc-version pins it")
+    return problems, [f"{version}-{revision}", f"glibc {pin}"]

@@ -18,20 +18,21 @@ Blocks whose first line is a Windows prompt and are not a dialogue show
 commands only, and are not run. Every line the program writes on its own
 (the error lines and the failure lines) must be listed in each document,
 exactly, and nothing else in their form; main.cpp must hold each of them
-too. The glibc that the README says the Linux program needs must be the
-newest one the built program asks for.
+too. What the README says that the release's packages need of the system
+(the glibc, the kernel) is checked on those packages, by
+tests/packages.py: this group judges the program, whatever the system it
+was built on.
 """
 
 import os
 import re
 import shutil
-import subprocess
 import tempfile
 
 from cases import CAUSES, D, E, ERROR_LINES, FAILURE_LINES, WINDOWS_CAUSES
-from project import ROOT, manual_footer_problems, project_version
-from checks import NO_FILE_OFFSET, Need, not_on, tool
-from harness import (MARGIN, POSIX, SHELL_ENV, elf_info, expect, line_ends, outcome_problems,
+from project import ROOT, manual_footer_problems
+from checks import NO_FILE_OFFSET, Need
+from harness import (MARGIN, POSIX, SHELL_ENV, expect, line_ends, outcome_problems,
                      run, shell_words)
 
 README = "README.md"
@@ -234,12 +235,6 @@ def group_docs(cmd, opts, checks):
     checks.check(f"{PROGRAM}: every text of the dialogue", program_problems(read(PROGRAM)))
     checks.check(f"{MANUAL}: its footer names the project and its version",
                  manual_footer_problems(manual))
-    checks.run(f"{README}: what it states the program needs is what the program asks for",
-               lambda: glibc_floor(cmd, readme),
-               [not_on("node", "the program under test is WebAssembly, which needs only node "
-                       "or a browser"),
-                not_on("wine", "the program under test is not a Linux program"),
-                tool("readelf")])
 
 
 LITERAL = r'"(?:[^"\\\n]|\\.)*"'
@@ -254,41 +249,3 @@ def program_problems(source):
     return [f"does not hold {t.decode()!r}"
             for t in [D, E] + ERROR_LINES + FAILURE_LINES + CAUSES
             if not any(t.decode().rstrip("\n") in s for s in texts)]
-
-
-GLIBC = re.compile(r"glibc (\d+\.\d+) or later")
-KERNEL = re.compile(r"Linux (\d+\.\d+) or later")
-
-
-def glibc_floor(cmd, readme):
-    """What the README says the Linux program under test needs. A dynamic
-    one: the glibc that the README states, against the newest GLIBC_
-    version that the program asks for. A static one, which asks the system
-    for nothing but its kernel: the kernel that the README states on the
-    line of this processor's tarball, against the oldest kernel that the
-    program's C library says it runs on, in its ABI note. readelf reads a
-    program of any processor."""
-    readelf = "readelf"
-    elf = elf_info(cmd[-1])
-    if elf and not elf[1]:
-        tarball = f"vettore-{project_version()}-linux-{elf[0]}.tar.gz"
-        stated = {m for line in readme.split("\n") if tarball in line
-                  for m in KERNEL.findall(line)}
-        res = subprocess.run([readelf, "--notes", "-W", cmd[-1]], stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True, timeout=30)
-        abi = re.search(r"OS: Linux, ABI: (\d+\.\d+)", res.stdout)
-        if not abi:
-            return [f"readelf found no ABI note: {res.stdout[:300]!r}"]
-        return [] if stated == {abi[1]} else [
-            f"it states {sorted(stated)} for {tarball}, and the program's ABI note asks "
-            f"for Linux {abi[1]}"]
-    stated = set(GLIBC.findall(readme))
-    res = subprocess.run([readelf, "--version-info", "-W", cmd[-1]], stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, text=True, timeout=30)
-    asked = sorted({tuple(map(int, v.split("."))) for v in re.findall(r"\bGLIBC_([\d.]+)",
-                                                                       res.stdout)})
-    if res.returncode != 0 or not asked:
-        return [f"readelf found no GLIBC_ version: {res.stdout[:300]!r}"]
-    newest = ".".join(map(str, asked[-1]))
-    return [] if stated == {newest} else [
-        f"it states {sorted(stated)}, and the program asks for glibc {newest}"]

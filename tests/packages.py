@@ -6,7 +6,9 @@ a user, a packager or a distribution gets it.
 
 From the source tree whose release FOLDER is (this one's): the files the
 release holds and their sums; each tarball, zip and package, its files,
-their modes and owners, its notices and copyright; the programs, hardened
+their modes and owners, its notices and copyright; what README says each
+program needs of the system (its glibc, its kernel, Windows' own DLLs)
+against what it asks for; the programs, hardened
 and stripped, each run through the table group (tests/run.py) alone in an
 empty root, under qemu-user, under Wine or in a browser; the Debian
 packages and the RPMs installed and removed in scratch roots of their own
@@ -16,7 +18,9 @@ against the programs they belong to; the sources of the GNU C Library that
 the static programs carry; and that the families' own tools, run on the
 released sources as a packager runs them, give the released packages byte
 for byte: `dpkg-buildpackage -us -uc -b` in the unpacked source release,
-and `rpmbuild --rebuild` of the source RPM with packaging/rpm/macros.
+and `rpmbuild --rebuild` of the source RPM with packaging/rpm/macros;
+and that a binary build, debian/rules clean and a source build leave the
+unpacked source release as it was.
 
 --install-here also installs each Debian package on this machine with
 apt, tries it (man finds its page, its program runs the table) and purges
@@ -51,7 +55,7 @@ from checks import ROOT as AS_ROOT, Checks, Need, Skip, tool  # noqa: E402
 from pe_version import project_version  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "packaging"))
-from pack import rpm_command, rpm_knows_packages, sha256  # noqa: E402
+from pack import glibc_pin, rpm_command, rpm_knows_packages, sha256  # noqa: E402
 
 SOURCE = os.path.dirname(HERE)
 CAP = 64 << 20      # bytes read of one tool's output
@@ -256,6 +260,49 @@ def packed(program):
     return problems + stripped(program), figures
 
 
+# What README says that the released programs need of the system, against
+# what each program asks for: a claim of the release's, whose toolchain
+# makes these programs, and not of every build of the sources.
+
+GLIBC_FLOOR = re.compile(r"glibc (\d+\.\d+) or later")
+KERNEL_FLOOR = re.compile(r"Linux (\d+\.\d+) or later")
+
+
+def readme():
+    return text_of(os.path.join(SOURCE, "README.md"))
+
+
+def glibc_floor(program):
+    """A dynamic program: the glibc that README states, against the newest
+    GLIBC_ version that the program asks for. readelf reads a program of
+    any processor."""
+    stated = set(GLIBC_FLOOR.findall(readme()))
+    asked = sorted({tuple(map(int, v.split("."))) for v in re.findall(
+        r"\bGLIBC_([\d.]+)", call(["readelf", "--version-info", "-W", program]))})
+    if not asked:
+        return ["readelf found no GLIBC_ version in the program"]
+    newest = ".".join(map(str, asked[-1]))
+    problems = [] if stated == {newest} else [
+        f"README states glibc {' and '.join(sorted(stated)) or 'nothing'}, and the program "
+        f"asks for glibc {newest}"]
+    return problems, [f"asks for glibc {newest}"]
+
+
+def kernel_floor(program, tarball):
+    """A static program, which asks the system for nothing but its kernel:
+    the Linux that README states on the line of its tarball, against the
+    oldest that the program's C library says it runs on, in its ABI note."""
+    stated = {m for line in readme().split("\n") if tarball in line
+              for m in KERNEL_FLOOR.findall(line)}
+    abi = re.search(r"OS: Linux, ABI: (\d+\.\d+)", call(["readelf", "--notes", "-W", program]))
+    if not abi:
+        return ["readelf found no ABI note in the program"]
+    problems = [] if stated == {abi[1]} else [
+        f"README states Linux {' and '.join(sorted(stated)) or 'nothing'} for {tarball}, and "
+        f"the program's ABI note asks for Linux {abi[1]}"]
+    return problems, [f"asks for Linux {abi[1]}"]
+
+
 # --- The archives.
 
 def archive_members(path):
@@ -295,18 +342,42 @@ def unpack(path, into):
             t.extractall(into)
 
 
-def static_notices(path):
+# How the notices of each processor's static program relink it: the
+# preset of its build, the Debian architecture of the libc6-dev it takes,
+# and how it is linked.
+RELINK = {"x86_64": ("static", "amd64", "-static-pie"),
+          "aarch64": ("static-arm64", "arm64", "-static-pie"),
+          "armv6": ("static-armv6", "armel", "-static")}
+
+
+def static_notices(path, arch):
     """The notices of a static program's libraries: each component with its
-    version and licence, what the LGPL asks of the program, and the files of
-    the glibc source that come with it; no path of the machine that built
+    version and licence, what the LGPL asks of the program, the files of
+    the glibc source that come with it, and the relink for its own
+    processor, from the real source release, with a libc6-dev package for
+    that processor and not the system's; no path of the machine that built
     it, and no runtime that is not linked in."""
     text = text_of(path)
+    preset, debarch, link = RELINK[arch]
     problems = [f"it has no {part}" for part in (
         r"^1\. GCC [0-9]+\.[0-9]+", r"^2\. GNU C Library [0-9]+\.[0-9]+",
         "GCC RUNTIME LIBRARY EXCEPTION", "Licence: LGPL-2.1-or-later", r"libc\.a: ",
         r"libstdc\+\+\.a: ", "What the LGPL asks of a program that carries the library",
-        "GNU LESSER GENERAL PUBLIC LICENSE", r"dpkg-source -x glibc_\S+\.dsc",
-        r"-static-pie main\.cpp -o vettore") if not re.search(part, text, re.M)]
+        "GNU LESSER GENERAL PUBLIC LICENSE", r"dpkg-source -x\s+glibc_\S+\.dsc",
+        rf"\b{re.escape(f'vettore-{V}.tar.gz')}",
+        rf"cmake --preset {preset} \\\n +-DVETTORE_GLIBC=PATH/libc6-dev_\S+_{debarch}\.deb$",
+        rf"^ +cmake --build --preset {preset}$",
+        rf"^ +g\+\+ -std=c\+\+17 -O2 {link} main\.cpp -o vettore$")
+        if not re.search(part, text, re.M)]
+    named = re.findall(r"--preset (\S+)|libc6-dev_\S+_(\w+)\.deb", text)
+    others = sorted({name for pair in named for name in pair} - {"", preset, debarch})
+    if others:
+        problems.append(f"it gives the commands of another processor: {' '.join(others)}")
+    if "VERSION" in text:
+        problems.append("it names a file by VERSION, not by its name")
+    if f"glibc_{glibc_pin()}.dsc" not in text:
+        problems.append(f"it does not name glibc_{glibc_pin()}.dsc: the program does not carry "
+                        "the glibc that packaging/glibc-version pins")
     paths = [p for p in re.findall(r"/usr/\S*", text) if not p.startswith(
         "/usr/share/common-licenses/")]
     if paths:
@@ -574,8 +645,10 @@ class Release:
         self.run(f"{what}: a static program, hardened (tests/hardening.py)",
                  lambda: static_hardened(program, arch))
         self.run(f"{what}: the notices of the libraries inside its program",
-                 lambda: static_notices(os.path.join(folder,
-                                                     "share/doc/vettore/THIRD-PARTY-NOTICES.txt")))
+                 lambda: static_notices(os.path.join(
+                     folder, "share/doc/vettore/THIRD-PARTY-NOTICES.txt"), arch))
+        self.run(f"{what}: README states the Linux that its program asks for",
+                 lambda: kernel_floor(program, os.path.basename(tarball)), [tool("readelf")])
         if emulator:
             self.run(f"{what}: the table, under {emulator[0]} with no C library given",
                      lambda: table(program, emulator), [tool(emulator[0])])
@@ -658,6 +731,14 @@ class Release:
                  [tool("dpkg-deb")])
         self.run(f"{what}: its control fields", fields, [tool("dpkg-deb")])
         self.run(f"{what}: its copyright file", copyright_, [tool("dpkg-deb")])
+        if not static:
+            def floor():
+                where = tempfile.mkdtemp(dir=self.tmp)
+                call(["dpkg-deb", "-x", deb, where])
+                return glibc_floor(os.path.join(where, "usr/bin/vettore"))
+
+            self.run(f"{what}: README states the glibc that its program asks for", floor,
+                     [tool("dpkg-deb"), tool("readelf")])
         needs = [tool("dpkg"), FAKEROOT, tool("hardening-check")] + \
             ([tool(run_with[0])] if run_with else [])
         self.run(f"{what}: installed in a scratch root, tried and purged, leaving nothing",
@@ -741,8 +822,38 @@ class Release:
             call(["dpkg-source", "-b", f"vettore-{V}"], cwd=where)
             return lintian(os.path.join(where, f"vettore_{V}-{R}.dsc"))
 
+        def cleaned():
+            # As a maintainer builds twice in one tree: the binary packages,
+            # debian/rules clean, then the source package, which dpkg-source
+            # makes only of a tree that is as it was unpacked. Python writes
+            # its byte-code where nothing says otherwise, as on a
+            # maintainer's machine.
+            where = os.path.join(self.tmp, "cleaned")
+            fresh = os.path.join(self.tmp, "unpacked")
+            for folder in (where, fresh):
+                os.makedirs(folder)
+                unpack(self.path(f"vettore-{V}.tar.gz"), folder)
+            shutil.copyfile(self.path(f"vettore-{V}.tar.gz"),
+                            os.path.join(where, f"vettore_{V}.orig.tar.gz"))
+            tree = os.path.join(where, f"vettore-{V}")
+            env = {k: v for k, v in os.environ.items()
+                   if not k.startswith(("DEB_", "DPKG_")) and k != "PYTHONDONTWRITEBYTECODE"}
+            env["DEB_BUILD_OPTIONS"] = "nocheck"
+            call(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree, env=env,
+                 timeout=30 * MINUTE)
+            call(["debian/rules", "clean"], cwd=tree, env=env)
+            call(["dpkg-buildpackage", "-us", "-uc", "-S"], cwd=tree, env=env)
+            said = call(["diff", "-r", os.path.join(fresh, f"vettore-{V}"), tree], ok=(0, 1))
+            # debian/files is dpkg-buildpackage's own list of what it made,
+            # which the source build writes too, and the next clean removes.
+            return [f"the tree is not as unpacked: {line}" for line in said.splitlines()
+                    if line != f"Only in {tree}/debian: files"]
+
         self.run("the Debian source package of the source release: lintian at the pedantic "
                  "level", source_package, [tool("dpkg-source"), tool("lintian")])
+        self.run("dpkg-buildpackage -b, debian/rules clean and dpkg-buildpackage -S leave the "
+                 "unpacked source release as it was", cleaned,
+                 [tool("dpkg-buildpackage"), tool("diff")])
         native = call(["dpkg", "--print-architecture"]).strip()
         for debarch in ("amd64", "arm64"):
             cross = [] if debarch == native else ["-a", debarch]
@@ -852,6 +963,10 @@ class Release:
             return problems, closing
 
         self.run(f"{what}: rpmlint", lambda: rpmlint(rpm), [tool("rpmlint")])
+        self.run(f"{what}: README states the glibc that its program asks for",
+                 lambda: glibc_floor(rpm_extract(rpm, tempfile.mkdtemp(dir=self.tmp)) +
+                                     "/usr/bin/vettore"),
+                 [tool("rpm2cpio"), tool("cpio"), tool("readelf")])
         self.run(f"{what}: exactly its files, modes and owners, %license, not relocatable",
                  files, [tool("rpm"), tool("rpm2cpio"), tool("cpio")])
         self.run(f"{what}: its -debuginfo and -debugsource RPMs belong to its program",

@@ -202,8 +202,12 @@ def write_ctest(opts):
                      "COST", str(SLOW.get(group, 1))]
             if group not in MUST_RUN:
                 props += ["SKIP_RETURN_CODE", "77"]
-            if opts.ctest_env:
-                props += ["ENVIRONMENT", ";".join(opts.ctest_env)]
+            # What this listing was run with, a test is run with: no
+            # byte-code beside the modules, from any Python a check starts.
+            env = [*(["PYTHONDONTWRITEBYTECODE=1"] if sys.flags.dont_write_bytecode else []),
+                   *opts.ctest_env]
+            if env:
+                props += ["ENVIRONMENT", ";".join(env)]
             if opts.ctest_fixture:
                 props += ["FIXTURES_REQUIRED", ";".join(opts.ctest_fixture)]
             lines.append("add_test(" + " ".join(map(cmake_word, [
