@@ -254,13 +254,15 @@ def run_once(cmd, data, cap, timeout, watch, **kw):
             ([proc.stdin] if feeder and feeder.is_alive() else []))
 
 
-def output(cmd, timeout=60, cap=64 << 20, **kw):
+def output(cmd, timeout=60, cap=64 << 20, data=None, **kw):
     """What a tool says, standard output and error together, as text, and
-    its exit status: a run with run()'s deadline and cap, with no input. A
-    tool that did not end, or said more than cap, gives why as its status,
-    a text."""
-    res = run(cmd, None, cap, timeout, stdin=subprocess.DEVNULL, stderr=subprocess.STDOUT,
-              **kw)
+    its exit status: a run with run()'s deadline and cap, with data on its
+    standard input, or none. A tool that did not end, or said more than
+    cap, gives why as its status, a text."""
+    if data is None:
+        kw.setdefault("stdin", subprocess.DEVNULL)
+    kw.setdefault("stderr", subprocess.STDOUT)
+    res = run(cmd, data, cap, timeout, **kw)
     return res.problem or res.returncode, res.stdout.decode(errors="replace")
 
 

@@ -52,7 +52,7 @@ sys.path.insert(0, HERE)
 import harness  # noqa: E402
 from build import MINGW_OBJDUMP, hardening_check, windows_dlls, windows_flags  # noqa: E402
 from checks import ROOT as AS_ROOT, Checks, Need, Skip, tool  # noqa: E402
-from pe_version import project_version  # noqa: E402
+from project import project_version  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "packaging"))
 from pack import glibc_pin, rpm_command, rpm_knows_packages, sha256  # noqa: E402
@@ -78,18 +78,15 @@ def call(cmd, timeout=5 * MINUTE, ok=(0,), data=None, **kw):
     """Runs cmd to its end, with data on its standard input, standard
     error with standard output, within timeout, and gives that output; a
     run that fails or does not end is a Problem that shows the end of it."""
-    if data is None:
-        kw.setdefault("stdin", subprocess.DEVNULL)
-    kw.setdefault("stderr", subprocess.STDOUT)
     try:
-        res = harness.run(cmd, data, CAP, timeout, **kw)
+        status, said = harness.output(cmd, timeout, CAP, data, **kw)
     except FileNotFoundError:
         raise Problem(f"there is no {cmd[0]}") from None
-    said = res.stdout.decode(errors="replace")
-    if res.problem or res.returncode not in ok:
+    if status not in ok:
         tail = said.strip().splitlines()[-30:]
         raise Problem("\n".join([f"{shlex.join(cmd[:8])}{' ...' * (len(cmd) > 8)}: "
-                                 f"{res.problem or f'exit status {res.returncode}'}", *tail]))
+                                 f"{status if isinstance(status, str) else f'exit status {status}'}",
+                                 *tail]))
     return said
 
 
