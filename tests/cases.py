@@ -12,7 +12,9 @@ ever found failing belongs here as a row.
 
 Each row of REST is (name, file, runs, rest): one file that feeds the
 program several times in a row, what each run must give as (stdout, status,
-stderr), and the bytes left for the next reader after the last run.
+stderr), and the bytes left for the next reader after the last run. A row
+whose bytes are many is a function that gives them, made only when the row
+is checked: every check of the suite imports this table.
 """
 
 D = b"Inserisci la dimensione dell'array: "
@@ -240,10 +242,16 @@ REST = [
     ("a byte-order mark where the run before stopped", b"1 5" + BOM + b"1 7",
      [(D + E + b"5 ", 0, b""), (D + E + b"7 ", 0, b"")], b""),
     ("100,000 rejected answers, then a second dialogue",
-     b"0\n" * 100_000 + b"1 5\n2 8 9\n",
-     [(D + (BAD_COUNT + D) * 100_000 + E + b"5 ", 0, b""), (D + E + E + b"8 9 ", 0, b"")],
-     b"\n"),
+     lambda: (b"0\n" * 100_000 + b"1 5\n2 8 9\n",
+              [(D + (BAD_COUNT + D) * 100_000 + E + b"5 ", 0, b""),
+               (D + E + E + b"8 9 ", 0, b"")], b"\n")),
 ]
+
+
+def rest_row(row):
+    """A row of REST as (name, file, runs, rest), its bytes made now."""
+    name, *rest = row
+    return (name, *(rest[0]() if callable(rest[0]) else rest))
 
 
 def rejected_counts(n):

@@ -10,7 +10,7 @@ import sys
 import tempfile
 import time
 
-from cases import BAD_ELEMENT, D, E, END, LINUX, NOT_NUMBER, REST, WINDOWS, cases_for
+from cases import BAD_ELEMENT, D, E, END, LINUX, NOT_NUMBER, REST, WINDOWS, cases_for, rest_row
 import harness
 from checks import NO_FILE_OFFSET, POSIX_HOST, TERMINAL, WINE_CALLS, Skip, not_on, tool
 from harness import (MARGIN, end, expect, finish, input_file, line_ends,
@@ -31,9 +31,9 @@ def group_table(cmd, opts, checks):
         checks.run(name, lambda: expect(cmd, stdin, stdout, status, stderr, crlf))
         checks.run(f"{name} (from a file)",
                    lambda: expect(cmd, stdin, stdout, status, stderr, crlf, from_file=True))
-    for name, data, runs, rest in REST:
-        checks.run(f"from one file: {name}",
-                   lambda: runs_from_one_file(cmd, crlf, data, runs, rest), [NO_FILE_OFFSET])
+    for row in REST:
+        checks.run(f"from one file: {row[0]}",
+                   lambda: runs_from_one_file(cmd, crlf, *rest_row(row)[1:]), [NO_FILE_OFFSET])
     checks.run("the read-ahead goes back to the file before the last write",
                lambda: rest_given_back(cmd), [NO_FILE_OFFSET, WINE_CALLS, tool("strace")])
 

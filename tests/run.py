@@ -185,8 +185,7 @@ def write_ctest(opts):
     """The CTest tests of the groups' checks, each running one check alone,
     written to opts.ctest: the groups are listed, not run."""
     # This command again, with what the listing found of the build said.
-    runner = [sys.executable, *(["-B"] if sys.flags.dont_write_bytecode else []),
-              os.path.abspath(__file__), "--exe", os.path.abspath(opts.exe)]
+    runner = [sys.executable, os.path.abspath(__file__), "--exe", os.path.abspath(opts.exe)]
     for flag in ("emulator", "shim", "page", "keep"):
         if getattr(opts, flag):
             runner += [f"--{flag}", getattr(opts, flag)]
@@ -202,9 +201,10 @@ def write_ctest(opts):
                      "COST", str(SLOW.get(group, 1))]
             if group not in MUST_RUN:
                 props += ["SKIP_RETURN_CODE", "77"]
-            # What this listing was run with, a test is run with: no
-            # byte-code beside the modules, from any Python a check starts.
-            env = [*(["PYTHONDONTWRITEBYTECODE=1"] if sys.flags.dont_write_bytecode else []),
+            # Where this listing keeps its byte-code, or that it writes none,
+            # each test does too, and any Python that a check starts.
+            env = [*([f"PYTHONPYCACHEPREFIX={sys.pycache_prefix}"] if sys.pycache_prefix else
+                     ["PYTHONDONTWRITEBYTECODE=1"] if sys.flags.dont_write_bytecode else []),
                    *opts.ctest_env]
             if env:
                 props += ["ENVIRONMENT", ";".join(env)]
