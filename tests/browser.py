@@ -160,7 +160,8 @@ PASTED = "x\n" * 100000 + "1 5\n"
 # "no-clipboard" without the browser's clipboard call (as on a host on
 # plain HTTP). "serve" serves it over HTTP, with the headers it gives
 # ("csp", "nosniff") and "js" the type of .js files. "phone" opens it on a
-# phone (or in the narrowest window), "dark" in dark colours; "only" names
+# phone (or in the narrowest window), "media" with those CSS media features
+# (dark colours, forced colours); "only" names
 # the one engine that can play the row; "quiet": False where the console
 # is bound to show an error.
 SCENARIOS = [
@@ -254,13 +255,13 @@ SCENARIOS = [
       at(shown(D, "12\n", BAD_COUNT, D), selected=""),
       {"chosen": shown(D, "12")}]),
     ("a click on the empty page gives the box the focus back", {},
-     [{"press": "Tab"}, {"clickAt": [0.5, 0.97]}, *typed("12"),
+     [{"press": "Tab"}, {"clickAt": [0.5, 0.97]}, LOOK, *typed("12"),
       {"wait": shown(BAD_COUNT, D)}, LOOK],
-     [at(START), at(shown(D, "12\n", BAD_COUNT, D))]),
+     [at(START), at(START), at(shown(D, "12\n", BAD_COUNT, D))]),
     ("a double click on Nuova esecuzione leaves the cursor in the new run's box", {},
      [*filled(" ".join(["x"] * 40)), {"wait": wrong(40)}, {"dblclick": "#nuova"},
-      {"wait": START}, *typed("2"), {"wait": shown(E)}, LOOK],
-     [at(START), at(shown(D, "2\n", E), label=ASKS_E)]),
+      {"wait": START}, LOOK, *typed("2"), {"wait": shown(E)}, LOOK],
+     [at(START), at(START), at(shown(D, "2\n", E), label=ASKS_E)]),
     ("text chosen and copied with Ctrl+C, and the next keys still reach the box", {},
      [*typed("12"), {"wait": shown(BAD_COUNT, D)}, {"drag": "#uscita > div"},
       {"press": "Control+c"}, *typed("3"), {"wait": shown(E)}, {"clipboard": True}, LOOK],
@@ -298,8 +299,10 @@ SCENARIOS = [
      [*typed("1 7"), {"ended": True}, {"click": "#copia"}, NOTED, {"clipboard": True}, LOOK],
      [at(START), touched(done(shown(D, "1 7\n", E, "7 "), note=COPIED,
                               clipboard=kept(shown(D, "1 7\n", E, "7 "), 0)))]),
-    ("in dark colours the box's focus ring stands out still", {"dark": True, "only": "chromium"},
-     [], [at(START, ring="visible")]),
+    ("in dark colours the box's focus ring stands out still",
+     {"media": {"prefers-color-scheme": "dark"}, "only": "chromium"}, [], [at(START, ring="visible")]),
+    ("in forced colours the box's focus ring stands out still",
+     {"media": {"forced-colors": "active"}, "only": "chromium"}, [], [at(START, ring="visible")]),
     ("without vettore.js, the page says to extract the whole folder",
      {"page": "no-program", "quiet": False}, [], [cannot(MANCA)]),
     ("index.html alone, as opened from inside the zip, says to extract the whole folder",
@@ -536,7 +539,7 @@ def drive(kind, where, opts, checks, chosen, tmp):
             job.append({"url": served.base + "index.html" if served else
                         "file://" + os.path.join(folder, "index.html"),
                         "unplug": served.base + UNPLUG.lstrip("/") if served else None,
-                        "phone": how.get("phone", False), "dark": how.get("dark", False),
+                        "phone": how.get("phone", False), "media": how.get("media", {}),
                         "javascript": how.get("javascript", True), "steps": steps})
         started = time.monotonic()
         # The browsers' profiles go into the private folder too, which goes
@@ -640,15 +643,25 @@ def compare(wanted, result):
     return problems
 
 
-def luminance(css):
-    """The relative luminance (WCAG 2) of a CSS colour as an engine gives
-    it computed: rgb() or rgba(), opaque."""
+def channels(css):
+    """The red, green, blue and alpha of a CSS colour as an engine gives it
+    computed, rgb() or rgba(), each from 0 to 1; None for any other form."""
     m = re.fullmatch(r"rgba?\(([\d.]+),? ([\d.]+),? ([\d.]+)(?:,? ?/? ?([\d.]+))?\)",
                      css.strip())
-    if not m or (m[4] is not None and float(m[4]) < 1):
+    if not m:
         return None
-    channels = [float(c) / 255 for c in m.groups()[:3]]
-    r, g, b = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+    return [float(c) / 255 for c in m.groups()[:3]] + [1.0 if m[4] is None else float(m[4])]
+
+
+def luminance(css, behind=(1.0, 1.0, 1.0, 1.0)):
+    """The relative luminance (WCAG 2) of a CSS colour, as seen over the
+    opaque colour behind it."""
+    rgba = channels(css)
+    if rgba is None:
+        return None
+    alpha = rgba[3]
+    rgb = [c * alpha + b * (1 - alpha) for c, b in zip(rgba[:3], behind[:3])]
+    r, g, b = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in rgb]
     return 0.2126 * r + 0.7152 * g + 0.0722 * b
 
 
@@ -660,9 +673,12 @@ def ring(seen):
         return "no ring: the box has not the focus"
     if seen["style"] in ("none", "hidden") or seen["width"] < 2:
         return f"a ring {seen['style']} {seen['width']} px wide"
-    ring_l, behind_l = luminance(seen["color"]), luminance(seen["behind"])
-    if ring_l is None or behind_l is None:
-        return f"a ring of {seen['color']} on {seen['behind']}, not both opaque"
+    behind = channels(seen["behind"])
+    if behind is None or behind[3] < 1:
+        return f"a ring on {seen['behind']}, which is not an opaque colour"
+    ring_l, behind_l = luminance(seen["color"], behind), luminance(seen["behind"])
+    if ring_l is None:
+        return f"a ring of {seen['color']}, which is not a colour"
     contrast = (max(ring_l, behind_l) + 0.05) / (min(ring_l, behind_l) + 0.05)
     if contrast < 3:
         return f"a ring of {seen['color']} on {seen['behind']}: contrast {contrast:.2f}"

@@ -482,10 +482,19 @@
     });
     // During a run, a click or a tap on the page gives the box the focus
     // back, unless it was on a control or chose some text, to copy.
+    var cliccato = null; // the control the last click was on
     document.addEventListener('click', function (e) {
       var scelta = window.getSelection();
-      if (!in_corso() || controllo(e.target) || (scelta && !scelta.isCollapsed)) return;
+      cliccato = controllo(e.target) ? e.target : null;
+      if (!in_corso() || cliccato || (scelta && !scelta.isCollapsed)) return;
       riga.focus({ preventScroll: true });
+    });
+    // A double click on a button is a double click on it, though its first
+    // click moved the page under the second (a "Nuova esecuzione" that
+    // shortens the transcript): the second press chooses no word and takes
+    // the focus nowhere, and the click that follows it gives it to the box.
+    document.addEventListener('mousedown', function (e) {
+      if (e.detail > 1 && cliccato && !cliccato.contains(e.target)) e.preventDefault();
     });
     // "Chiudi l'input" is Ctrl+D on an empty line: what is typed goes first.
     chiudi.addEventListener('click', function () {

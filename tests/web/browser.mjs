@@ -13,12 +13,12 @@
 // is ended on every path: a harness that ends the group ends them all.
 //
 // JOB_JSON is {"scenarios": [...]}, each scenario
-//   {"url": URL, "phone": BOOL, "javascript": BOOL, "dark": BOOL,
+//   {"url": URL, "phone": BOOL, "javascript": BOOL, "media": {FEATURE: VALUE},
 //    "unplug": URL, "steps": [STEP, ...]}
 // opened in a page of its own (a narrow one for a phone: a touch screen 320
 // pixels wide where the engine can emulate one, the narrowest window
-// otherwise; in dark colours, where the engine can emulate them), each
-// STEP one of
+// otherwise; with the media features given, such as prefers-color-scheme,
+// where the engine can emulate them), each STEP one of
 //   {"type": TEXT}       keys typed, "\n" as Enter
 //   {"press": KEYS}      one key, with the modifiers held: "Enter", "Control+d"
 //   {"key": EVENT}       a keydown made in the page, with EVENT's fields
@@ -453,7 +453,15 @@ function puppeteerEngine(name, executablePath, how) {
           ? { ...PHONE, isMobile: true, hasTouch: true, deviceScaleFactor: 2 } : PHONE);
       }
       if (sc.javascript === false) await page.setJavaScriptEnabled(false);
-      if (sc.dark) await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+      // Through Chromium's own protocol, which knows forced-colors too; the
+      // session lasts as long as the page, and its emulation with it.
+      const media = Object.entries(sc.media || {});
+      if (media.length && name === 'Chromium') {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setEmulatedMedia', {
+          features: media.map(([feature, value]) => ({ name: feature, value })),
+        });
+      }
       await page.goto(url, { waitUntil: 'load' });
     },
     async reload() {
