@@ -14,8 +14,9 @@
 //
 // This file comes first, in the page's head, before the program
 // (vettore.js): so it can say what is wrong when the program is not there,
-// or cannot run. When the page is served over HTTP, it also makes it an
-// app that works offline (manifest.json, servizio.js).
+// or cannot run. When a web host serves the page, it also makes it an app
+// that works offline (manifest.json, servizio.js), where the browser
+// allows it.
 'use strict';
 (function () {
   var radice = document.documentElement;
@@ -78,9 +79,9 @@
     }
   }
 
-  // Over HTTP, a browser may keep the page to open it offline, and put it
-  // on a home screen as an app. Not from a file, where the browser would
-  // refuse both, and say so in its console.
+  // Served by a host, the page may be kept by the browser, to open it
+  // offline, and put on a home screen as an app. Not from a file, where
+  // the browser would refuse both, and say so in its console.
   function installabile() {
     var manifesto = document.createElement('link');
     manifesto.rel = 'manifest';
@@ -435,6 +436,11 @@
     });
     riga.addEventListener('drop', function (e) {
       if (e.dataTransfer) incolla(e.dataTransfer.getData('text/plain'), e);
+    });
+    // Text that a phone's keyboard puts in as if typed (a suggestion of
+    // what was copied), which comes with no paste.
+    riga.addEventListener('beforeinput', function (e) {
+      if (typeof e.data === 'string' && !e.isComposing) incolla(e.data, e);
     });
     // Ctrl+A in the empty box chooses the whole dialogue, to copy it: there
     // is nothing in the box to choose.

@@ -26,6 +26,9 @@
 //                        a key of a layout the engine cannot type
 //   {"fill": TEXT}       the answer box holds TEXT, set at once (long lines)
 //   {"paste": TEXT}      TEXT copied with Ctrl+C from elsewhere, pasted with Ctrl+V
+//   {"drop": TEXT}       TEXT dropped on the answer box, by an event made in the page
+//   {"insert": TEXT}     (Chromium) TEXT put in as a phone's keyboard puts in a
+//                        word it suggests, with no key and no paste
 //   {"click": CSS}       a click of the mouse in the middle of the element
 //   {"dblclick": CSS}    a double click there
 //   {"clickAt": [X, Y]}  a click at that point of the window, in fractions
@@ -330,6 +333,13 @@ function controlledInPage() {
   return !!(navigator.serviceWorker && navigator.serviceWorker.controller);
 }
 
+function dropInPage(text) {
+  const data = new DataTransfer();
+  data.setData('text/plain', text);
+  const riga = document.getElementById('riga');
+  riga.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+}
+
 function fillInPage(text) {
   document.getElementById('riga').value = text;
 }
@@ -494,6 +504,7 @@ function puppeteerEngine(name, executablePath, how) {
       for (const m of keys.slice(0, -1).reverse()) await page.keyboard.up(m);
     },
     type: (text) => page.keyboard.type(text),
+    insert: (text) => page.keyboard.sendCharacter(text),
     async click(x, y, count = 1) {
       await page.mouse.click(x, y, { count });
     },
@@ -739,6 +750,8 @@ async function step(engine, sc, s, marks, begun, extra) {
     else if (s.press !== undefined) await engine.keys(s.press.split('+'));
     else if (s.key !== undefined) await engine.run(keyInPage, s.key);
     else if (s.fill !== undefined) await engine.run(fillInPage, s.fill);
+    else if (s.drop !== undefined) await engine.run(dropInPage, s.drop);
+    else if (s.insert !== undefined) await engine.insert(s.insert);
     else if (s.paste !== undefined) {
       await engine.run(copyFromInPage, s.paste);
       await engine.keys(['Control', 'c']);
