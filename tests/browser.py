@@ -132,6 +132,16 @@ def kept(text, status=None, unread=0):
     return text if text.endswith("\n") else text + "\n"
 
 
+def lines_by(way):
+    """The steps and the reports of "3", "4", "8" and "1" on lines of their
+    own put in the box at once, the way given (paste, drop, insert): each
+    line is sent as if typed, and the last stays in the box."""
+    return ([{way: "3\n4\n8\n1"}, {"wait": shown(E)}, LOOK, *typed("5"), *ENDED],
+            [at(START),
+             at(shown(D, "3\n", E, "4\n", E, "8\n", E), label=ASKS_E, typed="1"),
+             done(shown(D, "3\n", E, "4\n", E, "8\n", E, "15\n", "4 8 15 "))])
+
+
 def touched(report):
     """A report after a click or a tap on a button, which leaves the focus
     where the engine puts it: on the button, or nowhere."""
@@ -161,9 +171,8 @@ PASTED = "x\n" * 100000 + "1 5\n"
 # plain HTTP). "serve" serves it over HTTP, with the headers it gives
 # ("csp", "nosniff") and "js" the type of .js files. "phone" opens it on a
 # phone (or in the narrowest window), "media" with those CSS media features
-# (dark colours, forced colours); "only" names
-# the one engine that can play the row; "quiet": False where the console
-# is bound to show an error.
+# (dark colours, forced colours); "only" names the one engine that can play
+# the row; "quiet": False where the console is bound to show an error.
 SCENARIOS = [
     ("the page as it loads, and a dialogue with a wrong count, then a new run", {},
      [*typed("12"), *typed("3 4 0"), *typed("8 15"), *ENDED,
@@ -204,21 +213,11 @@ SCENARIOS = [
      [*filled("\ufeff2 4 \u00e8 6"), *ENDED],
      [at(START), done(shown(D, "\ufeff2 4 \u00e8 6\n", E, E, NOT_NUMBER, E, "4 6 "))]),
     ("a paste of several lines sends each as typed, and leaves the last one in the box", {},
-     [{"paste": "3\n4\n8\n1"}, {"wait": shown(E)}, LOOK, *typed("5"), *ENDED],
-     [at(START),
-      at(shown(D, "3\n", E, "4\n", E, "8\n", E), label=ASKS_E, typed="1"),
-      done(shown(D, "3\n", E, "4\n", E, "8\n", E, "15\n", "4 8 15 "))]),
+     *lines_by("paste")),
     ("text with line ends dropped on the box is sent a line at a time, as a paste is", {},
-     [{"drop": "3\n4\n8\n1"}, {"wait": shown(E)}, LOOK, *typed("5"), *ENDED],
-     [at(START),
-      at(shown(D, "3\n", E, "4\n", E, "8\n", E), label=ASKS_E, typed="1"),
-      done(shown(D, "3\n", E, "4\n", E, "8\n", E, "15\n", "4 8 15 "))]),
+     *lines_by("drop")),
     ("lines that a phone's keyboard puts in, with no paste, are sent a line at a time",
-     {"phone": True, "only": "chromium"},
-     [{"insert": "3\n4\n8\n1"}, {"wait": shown(E)}, LOOK, *typed("5"), *ENDED],
-     [at(START),
-      at(shown(D, "3\n", E, "4\n", E, "8\n", E), label=ASKS_E, typed="1"),
-      done(shown(D, "3\n", E, "4\n", E, "8\n", E, "15\n", "4 8 15 "))]),
+     {"phone": True, "only": "chromium"}, *lines_by("insert")),
     ("a paste of two runs' answers shows what the one run read, and no more", {},
      [{"paste": "2 5 9\n1 7\n"}, *ENDED],
      [at(START), done(shown(D, "2 5 9\n", E, E, "5 9 "), unread=1)]),
@@ -311,7 +310,8 @@ SCENARIOS = [
      [at(START), touched(done(shown(D, "1 7\n", E, "7 "), note=COPIED,
                               clipboard=kept(shown(D, "1 7\n", E, "7 "), 0)))]),
     ("in dark colours the box's focus ring stands out still",
-     {"media": {"prefers-color-scheme": "dark"}, "only": "chromium"}, [], [at(START, ring="visible")]),
+     {"media": {"prefers-color-scheme": "dark"}, "only": "chromium"}, [],
+     [at(START, ring="visible")]),
     ("in forced colours the box's focus ring stands out still",
      {"media": {"forced-colors": "active"}, "only": "chromium"}, [], [at(START, ring="visible")]),
     ("without vettore.js, the page says to extract the whole folder",
@@ -436,7 +436,8 @@ VARIANTS = {
     # memory.
     "no-start": ([], "(function (instantiate) {\n"
                      "  WebAssembly.instantiate = function (bytes) {\n"
-                     "    return bytes.byteLength > 8 ? Promise.reject(new RangeError('no memory'))\n"
+                     "    return bytes.byteLength > 8\n"
+                     "      ? Promise.reject(new RangeError('no memory'))\n"
                      "      : instantiate.apply(WebAssembly, arguments);\n"
                      "  };\n"
                      "})(WebAssembly.instantiate);\n"),

@@ -90,7 +90,9 @@
     // Only where it can be: a host on plain HTTP, other than this
     // computer, has no service workers. Without one the page works as
     // well, online.
-    if (navigator.serviceWorker) navigator.serviceWorker.register('servizio.js').catch(function () {});
+    if (navigator.serviceWorker) {
+      navigator.serviceWorker.register('servizio.js').catch(function () {});
+    }
   }
 
   // The date and time, as a file's name can hold them everywhere.
@@ -107,7 +109,8 @@
   function significato(status, non_lette) {
     var s = 'Fine: stato ' + status;
     if (status === 0) s += ', il dialogo \u00e8 completo.';
-    else if (status === 1) s += ", l'esecuzione non \u00e8 riuscita: la riga qui sopra dice perch\u00e9.";
+    else if (status === 1) s += ", l'esecuzione non \u00e8 riuscita: " +
+      'la riga qui sopra dice perch\u00e9.';
     else s += '.';
     if (non_lette === 1) {
       s += " L'ultima riga mandata non \u00e8 stata letta: il programma era gi\u00e0 finito.";
@@ -282,7 +285,8 @@
         }
         if (parti.length === 1) return parti[0];
         var tutto = new Uint8Array(preso);
-        for (var j = 0, at = 0; j < parti.length; at += parti[j].length, j++) tutto.set(parti[j], at);
+        for (var j = 0, at = 0; j < parti.length; at += parti[j].length, j++)
+          tutto.set(parti[j], at);
         return tutto;
       }
 
@@ -477,7 +481,8 @@
       var altgr = e.getModifierState && e.getModifierState('AltGraph');
       var invio = e.key === 'Enter' && !comando && !e.altKey;
       var lettera = /^.$/u.test(e.key) && (!comando || altgr);
-      var incolla_qui = comando && !e.altKey && (e.code === 'KeyV' || e.key === 'v' || e.key === 'V');
+      var incolla_qui = comando && !e.altKey &&
+        (e.code === 'KeyV' || e.key === 'v' || e.key === 'V');
       if (controllo(qui) && (invio || e.key === ' ')) return;
       if (!invio && !lettera && !incolla_qui) return;
       riga.focus({ preventScroll: true });
@@ -518,7 +523,8 @@
         fatto.textContent = 'Il dialogo \u00e8 negli appunti.';
       };
       var non_fatto = function () {
-        fatto.textContent = 'Il browser non lascia copiare il dialogo: \u00abSalva\u00bb lo scarica.';
+        fatto.textContent =
+          'Il browser non lascia copiare il dialogo: \u00abSalva\u00bb lo scarica.';
       };
       if (navigator.clipboard && navigator.clipboard.writeText) {
         navigator.clipboard.writeText(t).then(detto_fatto, non_fatto);

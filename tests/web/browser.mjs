@@ -254,11 +254,6 @@ function transcriptInPage() {
   return uscita ? uscita.textContent : null;
 }
 
-function statusInPage() {
-  const stato = document.getElementById('stato');
-  return stato ? stato.textContent : '';
-}
-
 function framesInPage() {
   return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() =>
     resolve(true))));
@@ -337,7 +332,9 @@ function dropInPage(text) {
   const data = new DataTransfer();
   data.setData('text/plain', text);
   const riga = document.getElementById('riga');
-  riga.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  riga.dispatchEvent(new DragEvent('drop', {
+    dataTransfer: data, bubbles: true, cancelable: true,
+  }));
 }
 
 function fillInPage(text) {
@@ -698,8 +695,9 @@ function webkit(driverPath) {
 // --- The scenarios, alike on every engine.
 
 // A page's own record, made before any of its scripts ran (tests/browser.py
-// puts recorder.js at the head of each page it opens): the errors that
-// reach its window, what its live regions announced, and each Ctrl+D.
+// has each page it opens load recorder.js first, as prova.js): the errors
+// that reach its window, what its live regions announced, each Ctrl+D and
+// what its Content-Security-Policy refused.
 async function report(engine, late, scripts = true, extra = {}) {
   // What the page shows: after it has shown all it was given.
   if (!late && scripts) await engine.run(framesInPage);
@@ -725,8 +723,8 @@ function endsWithInPage(t) {
 }
 
 function endedInPage() {
-  const stato = document.getElementById('stato');
-  return !!stato && stato.textContent !== '';
+  const status = document.getElementById('esito') || document.getElementById('stato');
+  return !!status && status.textContent !== '';
 }
 
 // The newest file saved in the folder that was not there before.
