@@ -88,8 +88,8 @@ BUTTONS = ["Chiudi l'input", "Nuova esecuzione", "Copia", "Salva"]
 COPIED = "Il dialogo \u00e8 negli appunti."
 # The name of a saved dialogue: the date and time of its run.
 SAVED_NAME = re.compile(r"vettore-\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.txt")
-# The Content-Security-Policy of a strict host, and of one that allows
-# WebAssembly too, as README.txt gives it.
+# The Content-Security-Policy of a strict host, and the one README.txt
+# gives a host, with the style-src that its default-src implies spelled out.
 SELF_ONLY = "default-src 'self'"
 STRICT = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'"
 
