@@ -5,12 +5,11 @@
 # --strip` and the packages strip the program; a plain install keeps what
 # the build type gave it.
 if(EMSCRIPTEN)
-  # The page's folder: the page and its program, a README and the licence.
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pagina/index.html
-                ${CMAKE_CURRENT_BINARY_DIR}/pagina/pagina.js
-                ${CMAKE_CURRENT_BINARY_DIR}/pagina/vettore.js
-                packaging/web/README.txt
-          DESTINATION . COMPONENT program)
+  # The page's folder: the page and its program (packaging/web.cmake), a
+  # README and the licence.
+  list(TRANSFORM VETTORE_PAGE_FILES PREPEND ${CMAKE_CURRENT_BINARY_DIR}/pagina/
+       OUTPUT_VARIABLE page)
+  install(FILES ${page} packaging/web/README.txt DESTINATION . COMPONENT program)
   configure_file(LICENSE LICENSE.txt COPYONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION . COMPONENT licence)
   return()

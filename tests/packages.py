@@ -1150,8 +1150,9 @@ class Release:
                          env=env)
 
         self.run(f"{what}: exactly its files", lambda: holds_exactly(
-            folder, ["index.html", "pagina.js", "vettore.js", "README.txt", "LICENSE.txt",
-                     "THIRD-PARTY-NOTICES.txt"]))
+            folder, ["index.html", "pagina.css", "pagina.js", "vettore.js", "manifest.json",
+                     "servizio.js", "icona.svg", "icona-192.png", "icona-512.png", "README.txt",
+                     "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"]))
         self.run(f"{what}: modes 755 and 644", lambda: archive_modes(zipped, None))
         self.run(f"{what}: its licence, README and notices", texts)
         self.run(f"{what}: the page opened from its folder in headless Chromium",

@@ -13,21 +13,42 @@
 // is ended on every path: a harness that ends the group ends them all.
 //
 // JOB_JSON is {"scenarios": [...]}, each scenario
-//   {"url": URL, "phone": BOOL, "javascript": BOOL, "steps": [STEP, ...]}
+//   {"url": URL, "phone": BOOL, "javascript": BOOL, "media": {FEATURE: VALUE},
+//    "unplug": URL, "steps": [STEP, ...]}
 // opened in a page of its own (a narrow one for a phone: a touch screen 320
 // pixels wide where the engine can emulate one, the narrowest window
-// otherwise), each STEP one of
+// otherwise; with the media features given, such as prefers-color-scheme,
+// where the engine can emulate them), each STEP one of
 //   {"type": TEXT}       keys typed, "\n" as Enter
 //   {"press": KEYS}      one key, with the modifiers held: "Enter", "Control+d"
+//   {"key": EVENT}       a keydown made in the page, with EVENT's fields
+//                        (key, code, ctrlKey), at the element with the focus:
+//                        a key of a layout the engine cannot type
 //   {"fill": TEXT}       the answer box holds TEXT, set at once (long lines)
 //   {"paste": TEXT}      TEXT copied with Ctrl+C from elsewhere, pasted with Ctrl+V
+//   {"drop": TEXT}       TEXT dropped on the answer box, by an event made in the page
+//   {"insert": TEXT}     (Chromium) TEXT put in as a phone's keyboard puts in a
+//                        word it suggests, with no key and no paste
 //   {"click": CSS}       a click of the mouse in the middle of the element
+//   {"dblclick": CSS}    a double click there
+//   {"clickAt": [X, Y]}  a click at that point of the window, in fractions
+//                        of its width and height
 //   {"tap": CSS}         a tap, where the page has a touch screen; a click otherwise
 //   {"drag": CSS}        the mouse drawn across the element's first line
 //   {"wait": TEXT}       until the transcript ends with TEXT
 //   {"ended": true}      until the page says that the run has ended
 //   {"frame": true}      until the page has shown its next frame
 //   {"mark": true}       the time now, in the scenario's marks
+//   {"noted": true}      until the page has a note on its last copy or download
+//   {"clipboard": true}  what the clipboard holds, pasted with Ctrl+V into a
+//                        box of the driver's own, for the next report
+//   {"saved": true}      until the browser has saved a download, its name and
+//                        text for the next report
+//   {"controlled": true} until a service worker controls the page
+//   {"unplug": true}     the scenario's server stops serving the page
+//   {"reload": true}     the page loaded again, as the browser's reload does
+//   {"installable": true} (Chromium) why the browser would not install the
+//                        page as an app, for the next report
 //   {"look": true}       a report of the page now
 // any of them with "within": MS, the deadline of the step (10 s unless
 // given). A step that misses its deadline ends its scenario with a report
@@ -37,12 +58,17 @@
 // each scenario its reports, its marks, the addresses it asked for and the
 // errors its console showed. A report holds the transcript (its text, when
 // not too long to carry, and its length and SHA-256 always), the status
-// line, the id of the element with the focus, the answer box's accessible
-// name and whether it is there to type in, what the live regions other
-// than the status have announced, the notices shown, the text selected,
-// the words of the transcript that a line break splits though they would
-// fit on a line, whether the page is wider than its window, the size of
-// each button shown, and how many Ctrl+D reached the browser.
+// line, the id of the element with the focus and what a screen reader
+// reads there, the answer box's accessible name, its kind, its focus ring
+// and whether it is there to type in, what the live regions other than
+// the status have announced, the notices shown, the page's note on its
+// last copy or download, the text selected, the words of the transcript
+// that a line break splits though they would fit on a line, whether the
+// page is wider than its window, the size of each button shown and
+// whether it is in view, whether the page's stylesheet holds, the
+// Content-Security-Policy violations, how many Ctrl+D reached the
+// browser, and what the steps before it gave for it (clipboard, saved,
+// installable).
 
 import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
@@ -173,13 +199,35 @@ function lookInPage(carried) {
   }
   const prova = window.__prova || {};
   const root = document.documentElement;
+  const focused = document.activeElement;
+  // The box's ring when it has the focus, against the page behind it.
+  let ring = null;
+  if (riga && focused === riga) {
+    const style = getComputedStyle(riga);
+    ring = {
+      style: style.outlineStyle, width: parseFloat(style.outlineWidth),
+      color: style.outlineColor, behind: getComputedStyle(document.body).backgroundColor,
+    };
+  }
+  const uscitaStyle = uscita ? getComputedStyle(uscita) : null;
+  const annuncio = $('annuncio');
+  const status = $('esito') || $('stato');
   return {
     text: text !== null && text.length <= carried ? text : null,
     length: text === null ? null : text.length,
-    status: $('stato') ? $('stato').textContent : null,
-    focus: document.activeElement
-      ? document.activeElement.id || document.activeElement.localName : null,
+    status: status ? status.textContent : null,
+    focus: focused ? focused.id || focused.localName : null,
+    // What a screen reader reads where the focus lands: a field's name,
+    // and anything else's text.
+    said: !focused ? null : focused === riga ? riga.getAttribute('aria-label')
+      : focused.textContent.replace(/\s+/g, ' ').trim(),
     label: riga ? riga.getAttribute('aria-label') : null,
+    field: riga ? `${riga.localName} ${riga.getAttribute('type') || ''}`.trim() : null,
+    ring,
+    styled: !!uscitaStyle && /monospace/.test(uscitaStyle.fontFamily) && !!annuncio &&
+      annuncio.getBoundingClientRect().width <= 1,
+    note: $('fatto') ? $('fatto').textContent : null,
+    violations: prova.violations === undefined ? null : prova.violations,
     box: shownAt(riga) && !riga.disabled,
     announced: prova.announced === undefined ? null : prova.announced,
     notices: [...document.querySelectorAll('.avviso')].filter(shownAt)
@@ -189,7 +237,11 @@ function lookInPage(carried) {
     wider: root.scrollWidth > root.clientWidth,
     buttons: [...document.querySelectorAll('button')].filter(shownAt).map((b) => {
       const r = b.getBoundingClientRect();
-      return { text: b.textContent, width: Math.round(r.width), height: Math.round(r.height) };
+      return {
+        id: b.id, text: b.textContent, width: Math.round(r.width), height: Math.round(r.height),
+        inView: r.top >= 0 && r.left >= 0 && r.bottom <= window.innerHeight &&
+          r.right <= window.innerWidth,
+      };
     }),
     ctrlD: prova.ctrlD === undefined ? null : prova.ctrlD.filter((prevented) => !prevented).length,
     typed: riga ? riga.value : null,
@@ -200,11 +252,6 @@ function lookInPage(carried) {
 function transcriptInPage() {
   const uscita = document.getElementById('uscita');
   return uscita ? uscita.textContent : null;
-}
-
-function statusInPage() {
-  const stato = document.getElementById('stato');
-  return stato ? stato.textContent : '';
 }
 
 function framesInPage() {
@@ -248,6 +295,48 @@ function copiedInPage() {
   if (window.__indietro) window.__indietro.focus();
 }
 
+// An empty box of the driver's own, with the focus, for a paste; and what
+// the paste put there, the box gone and the focus back where it was.
+function pasteBoxInPage() {
+  const back = document.activeElement;
+  const t = document.createElement('textarea');
+  t.id = 'incolla-di-prova';
+  document.body.appendChild(t);
+  t.focus();
+  window.__indietro = back;
+}
+
+function pastedInPage() {
+  const t = document.getElementById('incolla-di-prova');
+  const value = t.value;
+  t.remove();
+  if (window.__indietro && window.__indietro !== document.body) window.__indietro.focus();
+  return value;
+}
+
+function keyInPage(fields) {
+  const at = document.activeElement || document.body;
+  at.dispatchEvent(new KeyboardEvent('keydown', { ...fields, bubbles: true, cancelable: true }));
+}
+
+function notedInPage() {
+  const fatto = document.getElementById('fatto');
+  return !!fatto && fatto.textContent !== '';
+}
+
+function controlledInPage() {
+  return !!(navigator.serviceWorker && navigator.serviceWorker.controller);
+}
+
+function dropInPage(text) {
+  const data = new DataTransfer();
+  data.setData('text/plain', text);
+  const riga = document.getElementById('riga');
+  riga.dispatchEvent(new DragEvent('drop', {
+    dataTransfer: data, bubbles: true, cancelable: true,
+  }));
+}
+
 function fillInPage(text) {
   document.getElementById('riga').value = text;
 }
@@ -260,6 +349,23 @@ function requestsInPage() {
 // --- The engines. Each gives the same few acts on a page: open it, run a
 // function in it, keys, the mouse and touch; the scenarios are played on
 // top of them alike.
+
+// The files a browser saved in the folder, by name, newest last: only
+// those complete. Chromium keeps the one under way as .crdownload, and
+// Firefox as .part beside an empty file of the final name: a dialogue is
+// never empty.
+function savedIn(folder) {
+  let names = [];
+  try {
+    names = fs.readdirSync(folder);
+  } catch {
+    return [];
+  }
+  return names.filter((n) => !/\.(crdownload|part)$/.test(n))
+    .map((n) => ({ name: n, stat: fs.statSync(path.join(folder, n)) }))
+    .filter((f) => f.stat.size > 0)
+    .sort((a, b) => a.stat.mtimeMs - b.stat.mtimeMs).map((f) => f.name);
+}
 
 function chromium(executablePath) {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
@@ -274,12 +380,21 @@ function chromium(executablePath) {
 }
 
 function firefox(executablePath) {
-  return puppeteerEngine('Firefox', executablePath, async (profile) => {
+  return puppeteerEngine('Firefox', executablePath, async (profile, downloads) => {
     // The preferences puppeteer gives a Firefox it drives: no updates, no
-    // first-run pages, and one content process, which its input needs.
+    // first-run pages, and one content process, which its input needs;
+    // and downloads saved, unasked, in the driver's folder.
     await createProfile(Kind.FIREFOX, {
       path: profile,
-      preferences: { 'fission.webContentIsolationStrategy': 0 },
+      preferences: {
+        'fission.webContentIsolationStrategy': 0,
+        'browser.download.dir': downloads,
+        'browser.download.folderList': 2,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.download.start_downloads_in_tmp_dir': false,
+        'browser.download.alwaysOpenPanel': false,
+      },
     });
     return {
       args: ['--headless', '--profile', profile, '--remote-debugging-port=0', 'about:blank'],
@@ -301,17 +416,22 @@ function puppeteerEngine(name, executablePath, how) {
   let errors = [];
   return {
     name,
+    downloads: null,
     async start() {
       profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vettore-browser-'));
-      const { args, endpoint, suffix, protocol } = await how(profile);
+      this.downloads = path.join(profile, 'scaricati');
+      fs.mkdirSync(this.downloads);
+      const { args, endpoint, suffix, protocol } = await how(profile, this.downloads);
       proc = launch({
         executablePath, args, detached: false,
         handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false,
       });
       started.add(proc.nodeProcess.pid);
       const ws = await proc.waitForLineOutput(endpoint, START_MS);
-      browser = await within(puppeteer.connect({ browserWSEndpoint: ws + suffix, protocol }),
-        START_MS, 'connecting to the browser');
+      browser = await within(puppeteer.connect({
+        browserWSEndpoint: ws + suffix, protocol,
+        downloadBehavior: { policy: 'allow', downloadPath: this.downloads },
+      }), START_MS, 'connecting to the browser');
       return await browser.version();
     },
     async stop() {
@@ -340,7 +460,33 @@ function puppeteerEngine(name, executablePath, how) {
           ? { ...PHONE, isMobile: true, hasTouch: true, deviceScaleFactor: 2 } : PHONE);
       }
       if (sc.javascript === false) await page.setJavaScriptEnabled(false);
+      // Through Chromium's own protocol, which knows forced-colors too; the
+      // session lasts as long as the page, and its emulation with it.
+      const media = Object.entries(sc.media || {});
+      if (media.length && name === 'Chromium') {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setEmulatedMedia', {
+          features: media.map(([feature, value]) => ({ name: feature, value })),
+        });
+      }
       await page.goto(url, { waitUntil: 'load' });
+    },
+    async reload() {
+      await page.reload({ waitUntil: 'load' });
+    },
+    async installable() {
+      if (name !== 'Chromium') return null;
+      const cdp = await page.createCDPSession();
+      try {
+        const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+        const { errors: manifest } = await cdp.send('Page.getAppManifest');
+        return {
+          errors: installabilityErrors.map((e) => e.errorId),
+          manifest: manifest.map((e) => e.message),
+        };
+      } finally {
+        await cdp.detach();
+      }
     },
     async close() {
       const p = page;
@@ -355,9 +501,11 @@ function puppeteerEngine(name, executablePath, how) {
       for (const m of keys.slice(0, -1).reverse()) await page.keyboard.up(m);
     },
     type: (text) => page.keyboard.type(text),
-    async click(x, y) {
-      await page.mouse.click(x, y);
+    insert: (text) => page.keyboard.sendCharacter(text),
+    async click(x, y, count = 1) {
+      await page.mouse.click(x, y, { count });
     },
+    size: () => page.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight })),
     async tap(x, y) {
       if (name === 'Chromium') await page.touchscreen.tap(x, y);
       else await page.mouse.click(x, y);
@@ -452,8 +600,18 @@ function webkit(driverPath) {
 
   return {
     name: 'WebKit',
+    downloads: null,
     async start() {
       const binary = miniBrowser();
+      // MiniBrowser saves a download in the user's folder for downloads,
+      // as user-dirs.dirs names it: in a home of the driver's own.
+      const home = fs.mkdtempSync(path.join(os.tmpdir(), 'vettore-webkit-'));
+      this.home = home;
+      this.downloads = path.join(home, 'Downloads');
+      fs.mkdirSync(this.downloads);
+      fs.mkdirSync(path.join(home, '.config'));
+      fs.writeFileSync(path.join(home, '.config', 'user-dirs.dirs'),
+        'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
       // Xvfb takes the first display that is free and says which: no
       // guess that another one started at the same time could take.
       xvfb = spawned('Xvfb',
@@ -469,7 +627,10 @@ function webkit(driverPath) {
       const port = await freePort();
       base = `http://127.0.0.1:${port}`;
       driver = spawned(driverPath, [`--port=${port}`, '--host=127.0.0.1'],
-        { ...process.env, DISPLAY: `:${display}` });
+        {
+          ...process.env, DISPLAY: `:${display}`, HOME: home,
+          XDG_CONFIG_HOME: path.join(home, '.config'),
+        });
       const deadline = Date.now() + START_MS;
       for (;;) {
         try {
@@ -495,6 +656,8 @@ function webkit(driverPath) {
       await end(driver);
       await end(xvfb);
       driver = xvfb = null;
+      if (this.home) removeFolder(this.home);
+      this.home = null;
     },
     async rect(size) {
       return size ? await sessionCall('POST', '/window/rect', size)
@@ -504,6 +667,11 @@ function webkit(driverPath) {
       // The narrowest window it will take, for a phone.
       await this.rect(sc.phone ? PHONE : { width: this.wide.width, height: this.wide.height });
       await sessionCall('POST', '/url', { url }, 60000);
+    },
+    reload: () => sessionCall('POST', '/refresh', {}, 60000),
+    installable: async () => null,
+    size() {
+      return this.run(() => ({ width: window.innerWidth, height: window.innerHeight }));
     },
     async close() {
       const requests = await this.run(requestsInPage).catch(() => []);
@@ -517,7 +685,8 @@ function webkit(driverPath) {
       type: 'key', id: 'keys',
       actions: [...text].flatMap((c) => keyActions([c === '\n' ? 'Enter' : c])),
     }),
-    click: (x, y) => pointer('mouse', [{ x, y, down: true, up: true }]),
+    click: (x, y, count = 1) => pointer('mouse',
+      Array.from({ length: count }, () => ({ x, y, down: true, up: true }))),
     tap: (x, y) => pointer('touch', [{ x, y, down: true, up: true }]),
     drag: (from, to) => pointer('mouse', [{ ...from, down: true }, { ...to, up: true }]),
   };
@@ -526,16 +695,17 @@ function webkit(driverPath) {
 // --- The scenarios, alike on every engine.
 
 // A page's own record, made before any of its scripts ran (tests/browser.py
-// puts recorder.js at the head of each page it opens): the errors that
-// reach its window, what its live regions announced, and each Ctrl+D.
-async function report(engine, late, scripts = true) {
+// has each page it opens load recorder.js first, as prova.js): the errors
+// that reach its window, what its live regions announced, each Ctrl+D and
+// what its Content-Security-Policy refused.
+async function report(engine, late, scripts = true, extra = {}) {
   // What the page shows: after it has shown all it was given.
   if (!late && scripts) await engine.run(framesInPage);
   const r = await engine.run(lookInPage, TEXT_CARRIED);
   const text = await engine.run(transcriptInPage);
   r.sha256 = text === null ? null : crypto.createHash('sha256').update(text).digest('hex');
   r.late = late;
-  return r;
+  return { ...r, ...extra };
 }
 
 async function until(engine, fn, args, ms) {
@@ -553,28 +723,65 @@ function endsWithInPage(t) {
 }
 
 function endedInPage() {
-  const stato = document.getElementById('stato');
-  return !!stato && stato.textContent !== '';
+  const status = document.getElementById('esito') || document.getElementById('stato');
+  return !!status && status.textContent !== '';
 }
 
-async function step(engine, s, marks, begun) {
+// The newest file saved in the folder that was not there before.
+async function saved(engine, before, ms) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const now = savedIn(engine.downloads).filter((n) => !before.includes(n));
+    if (now.length) {
+      const name = now[now.length - 1];
+      return { name, text: fs.readFileSync(path.join(engine.downloads, name), 'utf8') };
+    }
+    if (Date.now() > deadline) throw new Late('no download saved');
+    await sleep(50);
+  }
+}
+
+async function step(engine, sc, s, marks, begun, extra) {
   const ms = s.within || STEP_MS;
   const act = async () => {
     if (s.type !== undefined) await engine.type(s.type);
     else if (s.press !== undefined) await engine.keys(s.press.split('+'));
+    else if (s.key !== undefined) await engine.run(keyInPage, s.key);
     else if (s.fill !== undefined) await engine.run(fillInPage, s.fill);
+    else if (s.drop !== undefined) await engine.run(dropInPage, s.drop);
+    else if (s.insert !== undefined) await engine.insert(s.insert);
     else if (s.paste !== undefined) {
       await engine.run(copyFromInPage, s.paste);
       await engine.keys(['Control', 'c']);
       await engine.run(copiedInPage);
       await engine.keys(['Control', 'v']);
-    } else if (s.click !== undefined || s.tap !== undefined || s.drag !== undefined) {
-      const at = await engine.run(whereInPage, s.click || s.tap || s.drag);
-      if (!at) throw new Late(`no element ${s.click || s.tap || s.drag} in the page`);
+    } else if (s.click !== undefined || s.dblclick !== undefined || s.tap !== undefined ||
+               s.drag !== undefined) {
+      const css = s.click || s.dblclick || s.tap || s.drag;
+      const at = await engine.run(whereInPage, css);
+      if (!at) throw new Late(`no element ${css} in the page`);
       if (s.click !== undefined) await engine.click(at.x, at.y);
+      else if (s.dblclick !== undefined) await engine.click(at.x, at.y, 2);
       else if (s.tap !== undefined) await engine.tap(at.x, at.y);
       else await engine.drag(at.from, at.to);
-    } else if (s.wait !== undefined) await until(engine, endsWithInPage, [s.wait], ms);
+    } else if (s.clickAt !== undefined) {
+      const { width, height } = await engine.size();
+      await engine.click(width * s.clickAt[0], height * s.clickAt[1]);
+    } else if (s.clipboard) {
+      await engine.run(pasteBoxInPage);
+      await engine.keys(['Control', 'v']);
+      extra.clipboard = await engine.run(pastedInPage);
+    } else if (s.saved) {
+      extra.saved = await saved(engine, sc.downloaded, ms);
+      sc.downloaded.push(extra.saved.name);
+    } else if (s.noted) await until(engine, notedInPage, [], ms);
+    else if (s.controlled) await until(engine, controlledInPage, [], ms);
+    else if (s.unplug) {
+      const r = await fetch(sc.unplug);
+      if (!r.ok) throw new Error(`the server would not stop: ${r.status}`);
+    } else if (s.reload) await engine.reload();
+    else if (s.installable) extra.installable = await engine.installable();
+    else if (s.wait !== undefined) await until(engine, endsWithInPage, [s.wait], ms);
     else if (s.ended) await until(engine, endedInPage, [], ms);
     else if (s.frame) await engine.run(framesInPage);
     else if (s.mark) marks.push(Date.now() - begun);
@@ -586,6 +793,11 @@ async function scenario(engine, sc) {
   const reports = [];
   const marks = [];
   let late = null;
+  // The downloads of earlier scenarios are theirs: gone, so that none
+  // changes the name a browser gives one of this scenario.
+  for (const name of fs.readdirSync(engine.downloads))
+    fs.rmSync(path.join(engine.downloads, name), { force: true, recursive: true });
+  sc.downloaded = [];
   await within(engine.open(sc.url, sc), 60000, 'opening the page');
   const begun = Date.now();
   try {
@@ -599,9 +811,13 @@ async function scenario(engine, sc) {
       }, [], STEP_MS);
     }
     reports.push(await within(report(engine, null, sc.javascript !== false), STEP_MS, 'a look'));
+    let extra = {};
     for (const s of sc.steps) {
-      await step(engine, s, marks, begun);
-      if (s.look) reports.push(await within(report(engine, null), STEP_MS, 'a look'));
+      await step(engine, sc, s, marks, begun, extra);
+      if (s.look) {
+        reports.push(await within(report(engine, null, true, extra), STEP_MS, 'a look'));
+        extra = {};
+      }
     }
   } catch (e) {
     // Whatever stopped the scenario: the page, or the browser under it.

@@ -1,13 +1,17 @@
-// Put by tests/browser.py at the head of each copy of the page that the
-// browser group opens, before the page's own scripts, in every engine
-// alike (WebKit's WebDriver has no other way in before them). It keeps, in
-// window.__prova, what tests/web/browser.mjs reports: every error that
-// reaches the window, uncaught or unhandled, and what the page writes to
-// the console as an error or a warning; the text that the live regions
-// other than the status line announced, each addition once; and, for each
-// Ctrl+D pressed, whether the page kept it from the browser.
+// Put by tests/browser.py beside each copy of the page that the browser
+// group opens, as prova.js, which the head of its index.html loads before
+// the page's own scripts, in every engine alike (WebKit's WebDriver has no
+// other way in before them): a file, not a script in the page, which a
+// host's Content-Security-Policy would refuse. It keeps, in window.__prova,
+// what tests/web/browser.mjs reports: every error that reaches the window,
+// uncaught or unhandled, and what the page writes to the console as an
+// error or a warning; the text that the live regions other than the status
+// line announced, each addition once; for each Ctrl+D pressed, whether the
+// page kept it from the browser; and what the page's
+// Content-Security-Policy refused, each once, as its directive and what it
+// blocked.
 (function () {
-  var prova = { errors: [], announced: '', ctrlD: [] };
+  var prova = { errors: [], announced: '', ctrlD: [], violations: [] };
   window.__prova = prova;
   function said(x) {
     if (x && typeof x === 'object')
@@ -30,7 +34,12 @@
   });
   // Last in the event's way: by then the page has done with it.
   window.addEventListener('keydown', function (e) {
-    if (e.ctrlKey && (e.key === 'd' || e.key === 'D')) prova.ctrlD.push(e.defaultPrevented);
+    if (e.ctrlKey && (e.key === 'd' || e.key === 'D' || e.code === 'KeyD'))
+      prova.ctrlD.push(e.defaultPrevented);
+  });
+  document.addEventListener('securitypolicyviolation', function (e) {
+    var what = (e.effectiveDirective || e.violatedDirective) + ' ' + e.blockedURI;
+    if (prova.violations.indexOf(what) < 0) prova.violations.push(what);
   });
   var LIVE = '[aria-live]:not([aria-live="off"]), [role="log"], [role="alert"]';
   function live(node) {
