@@ -324,7 +324,7 @@ SCENARIOS = [
      [cannot(GUASTO)]),
     ("with JavaScript off, the page asks for it", {"javascript": False, "only": "chromium"},
      [], [cannot(NOSCRIPT)]),
-    ("served over HTTP, the page asks for its own three files alone", {"serve": {}},
+    ("served over HTTP, the page asks for its own files alone", {"serve": {}},
      [*typed("1 5"), *ENDED], [at(START), done(shown(D, "1 5\n", E, "5 "))]),
     ("served with default-src 'self', the page says that the host allows no WebAssembly",
      {"serve": {"csp": SELF_ONLY}, "quiet": False}, [],
@@ -406,11 +406,14 @@ def group_browser(cmd, opts, checks):
     chosen = []
     for sc, name in zip(SCENARIOS, names):
         how = sc[1]
+        # A scenario that only one engine can play is none of another's
+        # checks.
+        if how.get("only", kind) != kind:
+            checks.absent(name, f"only {how['only']} can play this here")
+            continue
         if not checks.wanted(name) and not (checks.wanted(TIMING) and sc[0] == LONG_DIALOGUE):
             continue
-        if how.get("only", kind) != kind:
-            checks.skip(name, f"only {how['only']} can play this here")
-        elif "serve" in how and checks.unmet([LOOPBACK]):
+        if "serve" in how and checks.unmet([LOOPBACK]):
             checks.skip(name, checks.unmet([LOOPBACK]))
         else:
             chosen.append((sc, name))
