@@ -20,13 +20,16 @@ import json
 import os
 import platform
 import re
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from cases import BAD_ELEMENT, D, E
-from checks import Need, Skip, only_on, tool
+import harness
+from checks import POSIX_HOST, Need, Skip, only_on, tool
 from harness import MARGIN, SHELL_ENV, difference, expect, output, run
 from project import ROOT, manual_footer_problems, project_version
 
@@ -249,6 +252,50 @@ def group_source(cmd, opts, checks):
                    added_flags(args, cxxflags, want), [tool("cmake")])
     checks.run("formatting, clang-tidy and the manual page (tests/lint)", lambda: lint(cmd[-1]))
     checks.run("one version, in every file that writes it", one_version)
+    checks.run("a Wine server that two runs share stays up until the last of them ends",
+               shared_wine_server, [POSIX_HOST, tool("sh")])
+
+
+def shared_wine_server():
+    """tests/wine-start and tests/wine-stop, as two runs of one build tree
+    call them around their tests, each its own process, with a stand-in
+    for Wine's server that notes what it is asked: the run that ends first
+    must leave the server to the other, and the last must stop it."""
+    with tempfile.TemporaryDirectory() as tmp:
+        log = os.path.join(tmp, "asked")
+        server = os.path.join(tmp, "wineserver")
+        with open(server, "w") as f:
+            f.write(f'#!/bin/sh\necho "$*" >>{shlex.quote(log)}\n')
+        os.chmod(server, 0o755)
+        env = {**os.environ, "WINEPREFIX": os.path.join(tmp, "prefix")}
+        start, stop = os.path.join(HERE, "wine-start"), os.path.join(HERE, "wine-stop")
+        # Each run's process calls both, as CTest calls its fixtures; true
+        # stands for the command that boots the prefix.
+        run = 'sh "$0" "$1" true && echo started && read go && sh "$2" "$1" && echo ended'
+        first = harness.start(["sh", "-c", run, start, server, stop], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, env=env)
+        try:
+            deadline = time.monotonic() + 30
+            said = harness.read_until(first.stdout.fileno(), b"started\n", deadline)
+            second = harness.run(["sh", "-c", run, start, server, stop], b"go\n", MARGIN,
+                                 env=env)
+            asked = [harness.read_text(log).split()]
+            first.stdin.write(b"go\n")
+            first.stdin.flush()
+            said += harness.read_until(first.stdout.fileno(), b"ended\n", deadline)
+            asked.append(harness.read_text(log).split())
+        finally:
+            harness.end(first)
+    problems = []
+    if said != b"started\nended\n" or second.problem or second.returncode != 0:
+        problems.append(f"the runs did not go as a run of CTest goes: the first said {said!r}, "
+                        f"the second {second.problem or second.returncode}")
+    if "-k" in asked[0]:
+        problems.append(f"the second run's end stopped the server that the first still used: "
+                        f"the server was asked {asked[0]}")
+    if asked[1][-1:] != ["-k"]:
+        problems.append(f"the last run's end did not stop the server: it was asked {asked[1]}")
+    return problems
 
 
 def one_version():

@@ -347,6 +347,12 @@ def outcome_problems(res, stdout, status, stderr, prefix=False):
     elif not prefix:
         problems += difference("stdout", out, stdout)
     problems += stderr_problems(res.stderr, stderr)
+    if problems and WINE and res.returncode in (0, 1) and not out and not res.stderr \
+            and not said:
+        problems.append("Wine ended the program before it wrote a byte, and said nothing: it "
+                        "does so when the prefix's server stops under a run, as another "
+                        "run's wineserver -k would stop it (tests/wine-stop leaves it to "
+                        "the last run that uses it)")
     return problems + said if problems else []
 
 

@@ -1100,7 +1100,8 @@ class Release:
                 return group([sys.executable, os.path.join(HERE, "run.py"), "--exe", exe,
                               "--emulator", shlex.join(wine), "--crlf", group_name], env=env)
             finally:
-                call(["/usr/lib/wine/wineserver", "-k"], env=env, ok=(0, 1))
+                call(["sh", os.path.join(HERE, "wine-stop"), "/usr/lib/wine/wineserver"],
+                     env=env)
 
         wine = [Need(lambda opts: None if os.access("/usr/lib/wine/wine64", os.X_OK) else
                      "needs Wine (Debian's wine64)"), tool("setarch")]
