@@ -29,17 +29,26 @@
 
 constexpr int MAXDIM = 10;
 
+// One answer as it is read: its stream buffer, and whether the dialogue has
+// gone out since its question was asked. Nothing is written while an answer
+// is read, so one flush, before the first read that could wait, is all an
+// answer needs.
+struct Lettura {
+    std::streambuf *buf;
+    bool svuotato;
+};
+
 static int Check_Dim();
 static void Leggi_V(int n, int *v);
 static void Stampa_V(int n, const int *v);
 static bool Leggi_Risp(long long *x);
-static bool Prendi_Numero(std::streambuf *in, long long *x);
-static long long Prendi_Cifre(std::streambuf *in);
-static bool Salta_Marca(std::streambuf *in);
+static bool Prendi_Numero(Lettura *in, long long *x);
+static long long Prendi_Cifre(Lettura *in);
+static bool Salta_Marca(Lettura *in);
 static bool E_Spazio(int c);
 static bool E_Cifra(int c);
-static int Guarda_Car(std::streambuf *in);
-static int Passa_Car(std::streambuf *in);
+static int Guarda_Car(Lettura *in);
+static int Passa_Car(Lettura *in);
 static int Tratta_Fine(int causa);
 static void Scrivi_Numero(int x);
 static void Scrivi_Testo(std::string_view s);
@@ -120,12 +129,12 @@ static void Stampa_V(int n, const int *v)
 // its line is written here, once for both.
 static bool Leggi_Risp(long long *x)
 {
-    std::streambuf *in = std::cin.rdbuf();
-    const bool numero = Prendi_Numero(in, x);
+    Lettura in = {std::cin.rdbuf(), false};
+    const bool numero = Prendi_Numero(&in, x);
     if (!numero) {
-        int c = Guarda_Car(in);
+        int c = Guarda_Car(&in);
         while (c != EOF && !E_Spazio(c))
-            c = Passa_Car(in);
+            c = Passa_Car(&in);
         Scrivi_Testo("ERRORE: la risposta deve essere un numero intero!\n");
     }
     return numero;
@@ -133,7 +142,7 @@ static bool Leggi_Risp(long long *x)
 
 // A sign, or a part of a byte-order mark, opens a word when no digit
 // follows it: it is taken, and Leggi_Risp throws away the rest of the word.
-static bool Prendi_Numero(std::streambuf *in, long long *x)
+static bool Prendi_Numero(Lettura *in, long long *x)
 {
     if (!Salta_Marca(in))
         return false;
@@ -152,7 +161,7 @@ static bool Prendi_Numero(std::streambuf *in, long long *x)
     return true;
 }
 
-static long long Prendi_Cifre(std::streambuf *in)
+static long long Prendi_Cifre(Lettura *in)
 {
     // Both questions refuse every number past INT_MAX, so its further digits
     // cannot change a verdict: the value stops at the first one beyond every
@@ -170,7 +179,7 @@ static long long Prendi_Cifre(std::streambuf *in)
 // Some editors open a UTF-8 text with a byte-order mark, which is no answer.
 // It can only come before the run's first answer: a word that only begins
 // like one is a wrong answer, and false says so.
-static bool Salta_Marca(std::streambuf *in)
+static bool Salta_Marca(Lettura *in)
 {
     // The input stream keeps, in a word of its own, that the mark has been
     // looked for: the program keeps no data outside its routines.
@@ -183,7 +192,7 @@ static bool Salta_Marca(std::streambuf *in)
     for (const int m : MARCA) {
         if (Guarda_Car(in) != m)
             break;
-        in->sbumpc();
+        in->buf->sbumpc();
         k++;
     }
     return k == 0 || k == 3;
@@ -203,7 +212,7 @@ static bool E_Cifra(int c)
 // Every character is looked at here before it is taken, so that the input
 // meets one set of rules however it is read. Inline, since it is called for
 // every character.
-static inline int Guarda_Car(std::streambuf *in)
+static inline int Guarda_Car(Lettura *in)
 {
 #ifdef _WIN32
     // Ctrl+Z ends text input on Windows, wherever it comes.
@@ -216,14 +225,15 @@ static inline int Guarda_Car(std::streambuf *in)
         // must see the prompt first; a flush before every read would cost a
         // write for each answer when the answers come from a file. (-1 says
         // that the read would find the end at once.)
-        if (in->in_avail() == 0) {
+        if (in->buf->in_avail() == 0) {
             // A terminal gives more after a Ctrl+D, which is the end.
             if (std::cin.eof())
                 return EOF;
-            if (!Svuota_Out())
+            if (!in->svuotato && !Svuota_Out())
                 Termina_Scrittura(errno);
+            in->svuotato = true;
         }
-        const int c = in->sgetc();
+        const int c = in->buf->sgetc();
         if (c == EOF || c == FINE_TESTO)
             return Tratta_Fine(errno);
         return c;
@@ -238,9 +248,9 @@ static inline int Guarda_Car(std::streambuf *in)
 
 // The character was looked at, so it is in the stream buffer already:
 // taking it reads nothing.
-static int Passa_Car(std::streambuf *in)
+static int Passa_Car(Lettura *in)
 {
-    in->sbumpc();
+    in->buf->sbumpc();
     return Guarda_Car(in);
 }
 
