@@ -29,18 +29,10 @@
 
 constexpr int MAXDIM = 10;
 
-// One answer as it is read: its stream buffer, and whether the dialogue has
-// gone out since its question was asked. Nothing is written while an answer
-// is read, so one flush, before the first read that could wait, is all an
-// answer needs.
-struct Lettura {
-    std::streambuf *buf;
-    bool svuotato;
-};
-
 static int Check_Dim();
 static void Leggi_V(int n, int *v);
 static void Stampa_V(int n, const int *v);
+struct Lettura;
 static bool Leggi_Risp(long long *x);
 static bool Prendi_Numero(Lettura *in, long long *x);
 static long long Prendi_Cifre(Lettura *in);
@@ -124,6 +116,15 @@ static void Stampa_V(int n, const int *v)
         Scrivi_Testo(" ");
     }
 }
+
+// One answer as it is read: its stream buffer, and whether the dialogue has
+// gone out since its question was asked. Nothing is written while an answer
+// is read, so one flush, before the first read that could wait, is all an
+// answer needs.
+struct Lettura {
+    std::streambuf *buf;
+    bool svuotato;
+};
 
 // A word that is not a number is one wrong answer at either question, so
 // its line is written here, once for both.
