@@ -123,14 +123,14 @@ static void Stampa_V(int n, const int *v)
 // answer needs.
 struct Lettura {
     std::streambuf *buf;
-    bool svuotato;
+    bool svuotato = false;
 };
 
 // A word that is not a number is one wrong answer at either question, so
 // its line is written here, once for both.
 static bool Leggi_Risp(long long *x)
 {
-    Lettura in = {std::cin.rdbuf(), false};
+    Lettura in = {std::cin.rdbuf()};
     const bool numero = Prendi_Numero(&in, x);
     if (!numero) {
         int c = Guarda_Car(&in);
