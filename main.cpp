@@ -1,18 +1,7 @@
 // vettore: asks how many numbers will follow (1 to MAXDIM), then asks for
 // each number until it gets one greater than zero, and writes the numbers
-// back on one line, each followed by a blank.
-//
-// Answers are whole numbers separated by any white space, several on a line
-// if the user likes. A word that is not a number is one wrong answer; a number
-// of any length is read in constant memory and never wraps. If the input ends
-// before the dialogue does, or standard output cannot be written or closed, or
-// both are one object that would hand the program its own output, the program
-// says so on standard error, a line for each of these failures, and ends with
-// status 1. A line for a read or a write that the system refused ends with
-// its cause: in the program's own words for the causes a user meets most,
-// and in the C library's for any other. When the dialogue is complete and the
-// input is a file, the file is left just past the last answer, for whoever
-// reads it next; if the system refuses that, the run fails too.
+// back on one line, each followed by a blank. README tells what it makes of
+// every other answer, and how a run that cannot go on ends.
 
 #include <cerrno>
 #include <charconv>
@@ -43,18 +32,15 @@ constexpr int MAXDIM = 10;
 static int Check_Dim();
 static void Leggi_V(int n, int *v);
 static void Stampa_V(int n, const int *v);
+struct Lettura;
 static bool Leggi_Risp(long long *x);
-static bool Prendi_Numero(long long *x);
-static long long Prendi_Cifre();
-static bool Salta_Marca();
+static bool Prendi_Numero(Lettura *in, long long *x);
+static long long Prendi_Cifre(Lettura *in);
+static bool Salta_Marca(Lettura *in);
 static bool E_Spazio(int c);
-static bool Non_E_Spazio(int c);
 static bool E_Cifra(int c);
-static bool E_Zero(int c);
-static bool Accetta_Nessuno(int c);
-static int Guarda_Car();
-template <bool (*salta)(int)>
-static int Salta_Car();
+static int Guarda_Car(Lettura *in);
+static int Passa_Car(Lettura *in);
 static int Tratta_Fine(int causa);
 static void Scrivi_Numero(int x);
 static void Scrivi_Testo(std::string_view s);
@@ -131,76 +117,73 @@ static void Stampa_V(int n, const int *v)
     }
 }
 
-// Reads one answer, for either question. For a number it stores in *x its
-// value, which past the range of int stops at a mark beyond every int with
-// its sign kept, and returns true; the question tests the range. A word
-// that is not a number is a wrong answer at either question: it is thrown
-// away, up to white space, with the line that says so, and the result is
-// false. If the input ends first, the run ends.
+// One answer as it is read: its stream buffer, and whether the dialogue has
+// gone out since its question was asked. Nothing is written while an answer
+// is read, so one flush, before the first read that could wait, is all an
+// answer needs.
+struct Lettura {
+    std::streambuf *buf;
+    bool svuotato = false;
+};
+
+// A word that is not a number is one wrong answer at either question, so
+// its line is written here, once for both.
 static bool Leggi_Risp(long long *x)
 {
-    const bool numero = Prendi_Numero(x);
+    Lettura in = {std::cin.rdbuf()};
+    const bool numero = Prendi_Numero(&in, x);
     if (!numero) {
-        Salta_Car<Non_E_Spazio>();
+        int c = Guarda_Car(&in);
+        while (c != EOF && !E_Spazio(c))
+            c = Passa_Car(&in);
         Scrivi_Testo("ERRORE: la risposta deve essere un numero intero!\n");
     }
     return numero;
 }
 
-// Takes the white space before an answer and, if the answer is a number,
-// the number: true, with its value in *x. False, with *x as it was, if the
-// answer is a word instead: a sign, or a part of a byte-order mark, that
-// begins the word is taken, and the rest of the word is left in the input
-// for the caller.
-static bool Prendi_Numero(long long *x)
+// A sign, or a part of a byte-order mark, opens a word when no digit
+// follows it: it is taken, and Leggi_Risp throws away the rest of the word.
+static bool Prendi_Numero(Lettura *in, long long *x)
 {
-    if (!Salta_Marca())
+    if (!Salta_Marca(in))
         return false;
-    int c = Salta_Car<E_Spazio>();
+    int c = Guarda_Car(in);
+    while (E_Spazio(c))
+        c = Passa_Car(in);
     if (c == EOF)
         Termina_Errore("vettore: l'input e' finito prima della risposta", 0);
     const bool meno = c == '-';
-    if (c == '-' || c == '+') {
-        std::cin.rdbuf()->sbumpc();
-        c = Guarda_Car();
-    }
+    if (c == '-' || c == '+')
+        c = Passa_Car(in);
     if (!E_Cifra(c))
         return false;
-    const long long m = Prendi_Cifre();
+    const long long m = Prendi_Cifre(in);
     *x = meno ? -m : m;
     return true;
 }
 
-// Takes the digits of a number, the first of them waiting in the input, and
-// gives their value. Past the range of int the digits are still taken, but
-// the value stops growing at a mark beyond every int, so that it never wraps.
-static long long Prendi_Cifre()
+static long long Prendi_Cifre(Lettura *in)
 {
-    constexpr long long TETTO = 1LL << 32;
-    std::streambuf *in = std::cin.rdbuf();
-    // Only for speed: the loop below takes leading zeros too, three times
-    // slower than this run of them.
-    int c = Salta_Car<E_Zero>();
+    // Both questions refuse every number past INT_MAX, so its further digits
+    // cannot change a verdict: the value stops at the first one beyond every
+    // int, and a number of any length neither wraps nor needs more room.
+    constexpr long long OLTRE_INT = INT_MAX + 1LL;
     long long m = 0;
-    while (E_Cifra(c) && m < TETTO) {
+    for (int c = Guarda_Car(in); E_Cifra(c); c = Passa_Car(in)) {
         m = m * 10 + (c - '0');
-        in->sbumpc();
-        c = Guarda_Car();
+        if (m > OLTRE_INT)
+            m = OLTRE_INT;
     }
-    if (E_Cifra(c))
-        Salta_Car<E_Cifra>();
     return m;
 }
 
-// Some editors open a UTF-8 text with a byte-order mark, which is no answer,
-// and which only the first answer of the run may follow. Takes the bytes of
-// one while they match, before that answer alone. True if it took the whole
-// mark or none of it; false if it took only a part, which is then the start
-// of a word that only began like a mark.
-static bool Salta_Marca()
+// Some editors open a UTF-8 text with a byte-order mark, which is no answer.
+// It can only come before the run's first answer: a word that only begins
+// like one is a wrong answer, and false says so.
+static bool Salta_Marca(Lettura *in)
 {
-    // Whether the mark has been looked for is kept by the input stream, in a
-    // word of its own: the program keeps no data outside its routines.
+    // The input stream keeps, in a word of its own, that the mark has been
+    // looked for: the program keeps no data outside its routines.
     static const int guardata = std::ios_base::xalloc();
     if (std::cin.iword(guardata) != 0)
         return true;
@@ -208,24 +191,18 @@ static bool Salta_Marca()
     static constexpr int MARCA[] = {0xEF, 0xBB, 0xBF};
     int k = 0;
     for (const int m : MARCA) {
-        if (Guarda_Car() != m)
+        if (Guarda_Car(in) != m)
             break;
-        std::cin.rdbuf()->sbumpc();
+        in->buf->sbumpc();
         k++;
     }
     return k == 0 || k == 3;
 }
 
-// White space: blank, tab, line end, carriage return, vertical tab, form
-// feed.
 static bool E_Spazio(int c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-static bool Non_E_Spazio(int c)
-{
-    return !E_Spazio(c);
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+           c == '\r';
 }
 
 static bool E_Cifra(int c)
@@ -233,32 +210,10 @@ static bool E_Cifra(int c)
     return c >= '0' && c <= '9';
 }
 
-static bool E_Zero(int c)
-{
-    return c == '0';
-}
-
-// The test for Salta_Car that takes no character.
-static bool Accetta_Nessuno(int /*c*/)
-{
-    return false;
-}
-
-// The next character of the input, left there; EOF at its end. Through
-// Salta_Car, so that it meets the input as every other reading does.
-static int Guarda_Car()
-{
-    return Salta_Car<Accetta_Nessuno>();
-}
-
-// Skips characters while salta accepts them and returns the first one it
-// does not, left in the input; EOF at the end of input, which then stays
-// ended, even on a terminal that would give more after a Ctrl+D. Before a
-// read that may wait, what the dialogue has written goes out, so that the
-// prompt is on the screen; while the stream buffer can tell of characters
-// to be had without a wait, the output stays in its buffer.
-template <bool (*salta)(int)>
-static int Salta_Car()
+// Every character is looked at here before it is taken, so that the input
+// meets one set of rules however it is read. Inline, since it is called for
+// every character.
+static inline int Guarda_Car(Lettura *in)
 {
 #ifdef _WIN32
     // Ctrl+Z ends text input on Windows, wherever it comes.
@@ -266,27 +221,23 @@ static int Salta_Car()
 #else
     constexpr int FINE_TESTO = EOF;
 #endif
-    std::streambuf *in = std::cin.rdbuf();
-    bool svuotato = false;
     try {
-        while (!std::cin.eof()) {
-            std::streamsize pronti = in->in_avail();
-            if (pronti <= 0) {
-                if (!svuotato && !Svuota_Out())
-                    Termina_Scrittura(errno);
-                svuotato = true;
-                pronti = 1;
-            }
-            do {
-                const int c = in->sgetc();
-                if (c == EOF || c == FINE_TESTO)
-                    return Tratta_Fine(errno);
-                if (!salta(c))
-                    return c;
-                in->sbumpc();
-            } while (--pronti > 0);
+        // Only a read that finds nothing waiting can wait for the user, who
+        // must see the prompt first; a flush before every read would cost a
+        // write for each answer when the answers come from a file. (-1 says
+        // that the read would find the end at once.)
+        if (in->buf->in_avail() == 0) {
+            // A terminal gives more after a Ctrl+D, which is the end.
+            if (std::cin.eof())
+                return EOF;
+            if (!in->svuotato && !Svuota_Out())
+                Termina_Scrittura(errno);
+            in->svuotato = true;
         }
-        return EOF;
+        const int c = in->buf->sgetc();
+        if (c == EOF || c == FINE_TESTO)
+            return Tratta_Fine(errno);
+        return c;
     } catch (const std::exception &) {
         // libstdc++'s file buffer throws when the system refuses a read,
         // with the system's cause still in errno.
@@ -296,9 +247,16 @@ static int Salta_Car()
     }
 }
 
-// The input has ended, or a read was refused for the cause given (an errno
-// value). libc++ and Microsoft's library report a refused read as the end;
-// only the C stream beneath them tells the two apart.
+// The character was looked at, so it is in the stream buffer already:
+// taking it reads nothing.
+static int Passa_Car(Lettura *in)
+{
+    in->buf->sbumpc();
+    return Guarda_Car(in);
+}
+
+// libc++ and Microsoft's library report a refused read as the end; only the
+// C stream beneath them tells the two apart.
 static int Tratta_Fine(int causa)
 {
     if (std::cin.bad() || std::ferror(stdin))
@@ -309,7 +267,6 @@ static int Tratta_Fine(int causa)
     return EOF;
 }
 
-// Writes x in decimal, with as few digits as it needs.
 static void Scrivi_Numero(int x)
 {
     char cifre[16];
@@ -325,9 +282,8 @@ static void Scrivi_Testo(std::string_view s)
         Termina_Scrittura(errno);
 }
 
-// Sends out what standard output holds. False if a write failed, now or
-// before, with its cause in errno: the C stream that libc++ writes through
-// keeps the failure.
+// The C stream that libc++ writes through keeps a failed write, which a
+// later flush with nothing left to write would not report.
 static bool Svuota_Out()
 {
     return std::cout.rdbuf()->pubsync() == 0 && std::ferror(stdout) == 0;
@@ -339,8 +295,6 @@ static bool Metti_Buf(std::streambuf *out, std::string_view s)
     return out->sputn(s.data(), len) == len;
 }
 
-// Sets up standard input and output for the dialogue, or ends the run if
-// they are one object that would hand the program its own output.
 static void Prepara_Canali()
 {
     // libc++ writes std::cout through the C stream stdout, which on a
@@ -365,20 +319,18 @@ static void Prepara_Canali()
 #ifdef _WIN32
     // In text mode the position of the input is no byte offset, so the rest
     // of a file could not be left where it belongs. Carriage returns are
-    // white space anyway, and Ctrl+Z still ends the input (see Salta_Car).
+    // white space anyway, and Ctrl+Z still ends the input (see Guarda_Car).
     (void)_setmode(_fileno(stdin), _O_BINARY);
 #endif
     Rifiuta_Stesso();
 }
 
-// Ends the run, before anything is read or written, if standard input and
-// output are one object that would hand the program its own output as
-// answers, or have it write over them, where that can be told for certain:
-// one file or pipe, one block device, or one socket connected to itself.
-// Two sockets are never refused, though they may be the two ends of one
-// connection: their names cannot tell, since names repeat across network
-// namespaces and over time, and which namespace a socket lives in only a
-// privileged caller may ask. README tells what else cannot be told.
+// One object on both sides would hand the program its own output as
+// answers, or have it write over them; it is refused only where the system
+// tells it for certain. Two sockets are never refused, though they may be
+// the two ends of one connection: names repeat across network namespaces
+// and over time, and which namespace a socket lives in only a privileged
+// caller may ask.
 static void Rifiuta_Stesso()
 {
 #ifdef _WIN32
@@ -423,12 +375,11 @@ static void Rifiuta_Stesso()
 }
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-// True if the socket fd is connected to its own name, so that what it sends
-// comes back to it: a TCP socket connected to its own port, a UDP or a Unix
-// datagram socket connected to its own name. A Unix stream socket never
-// is, whatever its names say: it connects to a listener, which is another
-// socket, though that one may have been bound to the same path after an
-// unlink.
+// A socket connected to its own name gets back what it sends: a TCP socket
+// connected to its own port, a UDP or a Unix datagram socket to its own
+// name. A Unix stream socket never does, whatever its names say: it connects
+// to a listener, which is another socket, though that one may have been
+// bound to the same path after an unlink.
 static bool Confronta_Nomi(int fd)
 {
     sockaddr_storage nome = {};
@@ -457,13 +408,9 @@ static bool Confronta_Nomi(int fd)
 }
 #endif
 
-// The dialogue is complete. What was read ahead of the last answer goes back
-// to an input that can be repositioned, so that its next reader starts right
-// after the last digit; if that fails, the next reader would start in the
-// wrong place, and the run fails, once the listing is out. Then the output
-// goes out, and standard output is closed: a failure to write it, or to
-// close it, as some file systems report a lost write only then, still fails
-// the run.
+// Where the read-ahead cannot go back, the input's next reader would start
+// in the wrong place, so the run fails. Standard output is closed, not only
+// flushed, since some file systems report a lost write only at the close.
 static void Chiudi_Canali()
 {
     if (!Rendi_Letto())
@@ -474,10 +421,8 @@ static void Chiudi_Canali()
         Termina_Scrittura(errno);
 }
 
-// Gives back to standard input what was read ahead of the last answer.
-// False, with its cause in errno, if the input can tell where it is and
-// still cannot be put back there; a pipe or a terminal cannot tell, and is
-// left as it is.
+// A pipe or a terminal cannot tell where it is, so what was read ahead of
+// it cannot go back, and that is no failure.
 static bool Rendi_Letto()
 {
     std::streambuf *in = std::cin.rdbuf();
@@ -491,9 +436,9 @@ static bool Rendi_Letto()
     return std::ftell(stdin) == -1 || std::fseek(stdin, 0, SEEK_CUR) == 0;
 }
 
-// Closes the descriptor of standard output, with its cause in errno if that
-// fails. The C stream stays, empty, so that the runtime's own flush at the
-// end has nothing to write and nothing to fail on.
+// The descriptor is closed, not the C stream, which stays, empty, so that
+// the runtime's own flush at the end has nothing to write and nothing to
+// fail on.
 static bool Chiudi_Out()
 {
 #ifdef _WIN32
@@ -503,10 +448,8 @@ static bool Chiudi_Out()
 #endif
 }
 
-// Ends the run as a failure, for the reason given and its cause (an errno
-// value, or 0 for none): the dialogue written so far goes out, the reason
-// goes on standard error as a line, and the exit status is 1. If the
-// dialogue cannot be written, a second line says so.
+// The dialogue written so far goes out first, so that on a terminal the
+// reason follows what it ended.
 [[noreturn]] static void Termina_Errore(std::string_view perche, int causa)
 {
     const bool scritto = Svuota_Out();
@@ -517,20 +460,16 @@ static bool Chiudi_Out()
     std::_Exit(EXIT_FAILURE);
 }
 
-// Ends the run as a failure because standard output could not be written,
-// for the cause given: a line on standard error, and the exit status 1.
-// Nothing more is written to standard output: its stream buffer may still
-// hold bytes that did get out, and nothing may follow them. For the same
-// reason the run ends without the runtime's own flush of standard output.
+// Nothing more goes to standard output, not even the runtime's own flush
+// at the end: its stream buffer may still hold bytes that did get out, and
+// nothing may follow them.
 [[noreturn]] static void Termina_Scrittura(int causa)
 {
     Scrivi_Err("vettore: errore di scrittura sullo standard output", causa);
     std::_Exit(EXIT_FAILURE);
 }
 
-// The cause of a failure in words, from its errno value: the program's own
-// for those a user meets most, the C library's for any other, in the C
-// locale, as the program sets none.
+// strerror speaks for the C locale, as the program sets none.
 static std::string_view Nomina_Causa(int causa)
 {
 #ifdef EDQUOT
@@ -555,8 +494,7 @@ static std::string_view Nomina_Causa(int causa)
     return std::strerror(causa);
 }
 
-// A line on standard error, with its cause after a colon where the system
-// gave one, sent at once.
+// Sent at once: the run ends with _Exit, which flushes no stream.
 static void Scrivi_Err(std::string_view riga, int causa)
 {
     std::streambuf *err = std::cerr.rdbuf();
