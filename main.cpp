@@ -32,15 +32,15 @@ constexpr int MAXDIM = 10;
 static int Check_Dim();
 static void Leggi_V(int n, int *v);
 static void Stampa_V(int n, const int *v);
-struct Lettura;
 static bool Leggi_Risp(long long *x);
-static bool Prendi_Numero(Lettura *in, long long *x);
-static long long Prendi_Cifre(Lettura *in);
-static bool Salta_Marca(Lettura *in);
+static bool Prendi_Numero(long long *x);
+static long long Prendi_Cifre(std::streambuf *in);
+static bool Salta_Marca(std::streambuf *in);
 static bool E_Spazio(int c);
 static bool E_Cifra(int c);
-static int Guarda_Car(Lettura *in);
-static int Passa_Car(Lettura *in);
+static int Guarda_Car(std::streambuf *in);
+static int Passa_Car(std::streambuf *in);
+static long &Segna_Svuotato();
 static int Tratta_Fine(int causa);
 static void Scrivi_Numero(int x);
 static void Scrivi_Testo(std::string_view s);
@@ -117,25 +117,17 @@ static void Stampa_V(int n, const int *v)
     }
 }
 
-// One answer as it is read: its stream buffer, and whether the dialogue has
-// gone out since its question was asked. Nothing is written while an answer
-// is read, so one flush, before the first read that could wait, is all an
-// answer needs.
-struct Lettura {
-    std::streambuf *buf;
-    bool svuotato = false;
-};
-
 // A word that is not a number is one wrong answer at either question, so
 // its line is written here, once for both.
 static bool Leggi_Risp(long long *x)
 {
-    Lettura in = {std::cin.rdbuf()};
-    const bool numero = Prendi_Numero(&in, x);
+    Segna_Svuotato() = 0;
+    const bool numero = Prendi_Numero(x);
     if (!numero) {
-        int c = Guarda_Car(&in);
+        std::streambuf *in = std::cin.rdbuf();
+        int c = Guarda_Car(in);
         while (c != EOF && !E_Spazio(c))
-            c = Passa_Car(&in);
+            c = Passa_Car(in);
         Scrivi_Testo("ERRORE: la risposta deve essere un numero intero!\n");
     }
     return numero;
@@ -143,8 +135,9 @@ static bool Leggi_Risp(long long *x)
 
 // A sign, or a part of a byte-order mark, opens a word when no digit
 // follows it: it is taken, and Leggi_Risp throws away the rest of the word.
-static bool Prendi_Numero(Lettura *in, long long *x)
+static bool Prendi_Numero(long long *x)
 {
+    std::streambuf *in = std::cin.rdbuf();
     if (!Salta_Marca(in))
         return false;
     int c = Guarda_Car(in);
@@ -162,7 +155,7 @@ static bool Prendi_Numero(Lettura *in, long long *x)
     return true;
 }
 
-static long long Prendi_Cifre(Lettura *in)
+static long long Prendi_Cifre(std::streambuf *in)
 {
     // Both questions refuse every number past INT_MAX, so its further digits
     // cannot change a verdict: the value stops at the first one beyond every
@@ -180,7 +173,7 @@ static long long Prendi_Cifre(Lettura *in)
 // Some editors open a UTF-8 text with a byte-order mark, which is no answer.
 // It can only come before the run's first answer: a word that only begins
 // like one is a wrong answer, and false says so.
-static bool Salta_Marca(Lettura *in)
+static bool Salta_Marca(std::streambuf *in)
 {
     // The input stream keeps, in a word of its own, that the mark has been
     // looked for: the program keeps no data outside its routines.
@@ -193,7 +186,7 @@ static bool Salta_Marca(Lettura *in)
     for (const int m : MARCA) {
         if (Guarda_Car(in) != m)
             break;
-        in->buf->sbumpc();
+        in->sbumpc();
         k++;
     }
     return k == 0 || k == 3;
@@ -213,7 +206,7 @@ static bool E_Cifra(int c)
 // Every character is looked at here before it is taken, so that the input
 // meets one set of rules however it is read. Inline, since it is called for
 // every character.
-static inline int Guarda_Car(Lettura *in)
+static inline int Guarda_Car(std::streambuf *in)
 {
 #ifdef _WIN32
     // Ctrl+Z ends text input on Windows, wherever it comes.
@@ -226,15 +219,17 @@ static inline int Guarda_Car(Lettura *in)
         // must see the prompt first; a flush before every read would cost a
         // write for each answer when the answers come from a file. (-1 says
         // that the read would find the end at once.)
-        if (in->buf->in_avail() == 0) {
+        if (in->in_avail() == 0) {
             // A terminal gives more after a Ctrl+D, which is the end.
             if (std::cin.eof())
                 return EOF;
-            if (!in->svuotato && !Svuota_Out())
+            // Nothing is written while an answer is read, so one flush
+            // before its first read that could wait is all it needs.
+            if (Segna_Svuotato() == 0 && !Svuota_Out())
                 Termina_Scrittura(errno);
-            in->svuotato = true;
+            Segna_Svuotato() = 1;
         }
-        const int c = in->buf->sgetc();
+        const int c = in->sgetc();
         if (c == EOF || c == FINE_TESTO)
             return Tratta_Fine(errno);
         return c;
@@ -249,10 +244,19 @@ static inline int Guarda_Car(Lettura *in)
 
 // The character was looked at, so it is in the stream buffer already:
 // taking it reads nothing.
-static int Passa_Car(Lettura *in)
+static int Passa_Car(std::streambuf *in)
 {
-    in->buf->sbumpc();
+    in->sbumpc();
     return Guarda_Car(in);
+}
+
+// Whether the dialogue has gone out since the answer being read began: the
+// input stream keeps it in a word of its own, as it keeps the byte-order
+// mark's, since the program keeps no data outside its routines.
+static long &Segna_Svuotato()
+{
+    static const int parola = std::ios_base::xalloc();
+    return std::cin.iword(parola);
 }
 
 // libc++ and Microsoft's library report a refused read as the end; only the
