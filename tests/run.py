@@ -87,6 +87,10 @@ MUST_RUN = {"console", "browser"}
 # The groups that take longest, started first when CTest runs checks side
 # by side.
 SLOW = {"source": 50, "huge": 20, "model": 20, "browser": 20, "console": 10}
+# The groups whose checks run one at a time, however many CTest runs side by
+# side, as when each group was one test: each of huge's takes a core for
+# seconds, and many times that under an emulator, within a time limit.
+ONE_AT_A_TIME = {"huge"}
 
 
 def group_function(group):
@@ -201,6 +205,8 @@ def write_ctest(opts):
                      "COST", str(SLOW.get(group, 1))]
             if group not in MUST_RUN:
                 props += ["SKIP_RETURN_CODE", "77"]
+            if group in ONE_AT_A_TIME:
+                props += ["RESOURCE_LOCK", f"vettore-{group}"]
             # Where this listing keeps its byte-code, or that it writes none,
             # each test does too, and any Python that a check starts.
             env = [*([f"PYTHONPYCACHEPREFIX={sys.pycache_prefix}"] if sys.pycache_prefix else
