@@ -40,6 +40,7 @@ static bool E_Spazio(int c);
 static bool E_Cifra(int c);
 static int Guarda_Car(std::streambuf *in);
 static int Passa_Car(std::streambuf *in);
+static bool Mostra_Dialogo();
 static long &Segna_Svuotato();
 static int Tratta_Fine(int causa);
 static void Scrivi_Numero(int x);
@@ -122,15 +123,24 @@ static void Stampa_V(int n, const int *v)
 static bool Leggi_Risp(long long *x)
 {
     Segna_Svuotato() = 0;
-    const bool numero = Prendi_Numero(x);
-    if (!numero) {
-        std::streambuf *in = std::cin.rdbuf();
-        int c = Guarda_Car(in);
-        while (c != EOF && !E_Spazio(c))
-            c = Passa_Car(in);
-        Scrivi_Testo("ERRORE: la risposta deve essere un numero intero!\n");
+    try {
+        const bool numero = Prendi_Numero(x);
+        if (!numero) {
+            std::streambuf *in = std::cin.rdbuf();
+            int c = Guarda_Car(in);
+            while (c != EOF && !E_Spazio(c))
+                c = Passa_Car(in);
+            Scrivi_Testo("ERRORE: la risposta deve essere un numero intero!\n");
+        }
+        return numero;
+    } catch (const std::exception &) {
+        // libstdc++'s file buffer throws when the system refuses a read,
+        // with the system's cause still in errno.
+        const int causa = errno;
+        std::cin.setstate(std::ios::badbit);
+        Tratta_Fine(causa);
+        return false;
     }
-    return numero;
 }
 
 // A sign, or a part of a byte-order mark, opens a word when no digit
@@ -204,8 +214,9 @@ static bool E_Cifra(int c)
 }
 
 // Every character is looked at here before it is taken, so that the input
-// meets one set of rules however it is read. Inline, since it is called for
-// every character.
+// meets one set of rules however it is read. It is kept small, so that the
+// compiler puts it into each loop, at every level of optimisation: it runs
+// for every character.
 static inline int Guarda_Car(std::streambuf *in)
 {
 #ifdef _WIN32
@@ -214,32 +225,30 @@ static inline int Guarda_Car(std::streambuf *in)
 #else
     constexpr int FINE_TESTO = EOF;
 #endif
-    try {
-        // Only a read that finds nothing waiting can wait for the user, who
-        // must see the prompt first; a flush before every read would cost a
-        // write for each answer when the answers come from a file. (-1 says
-        // that the read would find the end at once.)
-        if (in->in_avail() == 0) {
-            // A terminal gives more after a Ctrl+D, which is the end.
-            if (std::cin.eof())
-                return EOF;
-            // Nothing is written while an answer is read, so one flush
-            // before its first read that could wait is all it needs.
-            if (Segna_Svuotato() == 0 && !Svuota_Out())
-                Termina_Scrittura(errno);
-            Segna_Svuotato() = 1;
-        }
-        const int c = in->sgetc();
-        if (c == EOF || c == FINE_TESTO)
-            return Tratta_Fine(errno);
-        return c;
-    } catch (const std::exception &) {
-        // libstdc++'s file buffer throws when the system refuses a read,
-        // with the system's cause still in errno.
-        const int causa = errno;
-        std::cin.setstate(std::ios::badbit);
-        return Tratta_Fine(causa);
-    }
+    // Only a read that finds nothing waiting can wait for the user. (-1
+    // says that the read would find the end at once.)
+    if (in->in_avail() == 0 && !Mostra_Dialogo())
+        return EOF;
+    const int c = in->sgetc();
+    if (c == EOF || c == FINE_TESTO)
+        return Tratta_Fine(errno);
+    return c;
+}
+
+// Before a read that could wait, the user must see the prompt, so the
+// dialogue goes out; a flush before every read would cost a write for each
+// answer when the answers come from a file, and nothing is written while
+// an answer is read, so once for each answer is all it needs. False if
+// the input has ended already: a terminal gives more after a Ctrl+D, which
+// is the end.
+static bool Mostra_Dialogo()
+{
+    if (std::cin.eof())
+        return false;
+    if (Segna_Svuotato() == 0 && !Svuota_Out())
+        Termina_Scrittura(errno);
+    Segna_Svuotato() = 1;
+    return true;
 }
 
 // The character was looked at, so it is in the stream buffer already:
