@@ -32,11 +32,33 @@ SHELL_ENV = {"LC_ALL": "C"}
 # refuse. Other builds ignore it.
 SANITIZER_ENV = {"ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0"}
 
-# Once one run of a group has not ended in time, the program hangs where
-# others would too: the runs after it fail at once instead of each waiting
-# out its own deadline, so that a hanging program fails its group in about
-# one deadline, not in one for each run.
+# Once one run has not ended in time, the program hangs where others would
+# too: the runs after it fail at once instead of each waiting out its own
+# deadline, so that a hanging program fails in about one deadline, not in
+# one for each run. The checks that CTest runs each in a process of its own
+# share it through a file of the build tree (HUNG, set by run.py), which a
+# CTest fixture removes before the checks start.
 hung = []
+HUNG = None
+
+
+def hung_already():
+    """Why a run need not be made: an earlier one did not end, in this
+    process or, through HUNG, in another check of this run of CTest."""
+    if not hung and HUNG and os.path.exists(HUNG):
+        hung.append(read_text(HUNG, 1000).strip() or "an earlier run did not end")
+    return hung[0] if hung else None
+
+
+def mark_hung(why):
+    hung.append(why)
+    if HUNG:
+        try:
+            os.makedirs(os.path.dirname(HUNG), exist_ok=True)
+            with open(HUNG, "w") as f:
+                f.write(why)
+        except OSError:
+            pass
 
 # Whether the program runs under Wine, whose own error lines (WINEDEBUG=
 # -all,err+all, as the tests set it) come out on the program's standard
@@ -172,7 +194,7 @@ def run_once(cmd, data, cap, timeout, watch, **kw):
     """One run, as run() describes it."""
     res = types.SimpleNamespace(returncode=None, stdout=b"", stderr=b"", wine=b"",
                                 problem=None)
-    if hung:
+    if hung_already():
         res.problem = f"not run: {hung[0]}, and this run would wait as long"
         return res
     kw = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **kw}
@@ -226,7 +248,7 @@ def run_once(cmd, data, cap, timeout, watch, **kw):
                     overflow("a file it writes")
             if time.monotonic() >= deadline:
                 res.problem = f"did not end within {timeout} s"
-                hung.append(f"an earlier run did not end within {timeout} s")
+                mark_hung(f"an earlier run did not end within {timeout} s: {shell_words(cmd)[-200:]}")
                 kill(proc)
                 break
         proc.wait()

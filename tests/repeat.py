@@ -7,15 +7,13 @@ fails only now and then.
 BUILD is a configured and built tree, GROUP one of the groups of its
 checks, or one check by its test's name (ctest -N lists them, "GROUP:
 NAME"). The group, or the check, runs N times (default 60), K at a time
-(default 6),
-with the command and environment CTest would give it, and the settings
-of --env on top (WINEDEBUG=err+all, say, to let Wine's own error lines
-show in the failures); the fixtures it
-needs, such as the Wine server of the Windows build, are set up once
-before and cleaned up once after, so that every run shares one prefix.
-Each distinct failure is printed once, with how many runs had it and the
-lines of its first one; then how the runs ended. Exits 1 if any run
-failed.
+(default 6), with the command and environment CTest would give it, and
+the settings of --env on top (WINEDEBUG=err+all, say, to let Wine's own
+error lines show in the failures); the fixtures it needs, such as the
+Wine server of the Windows build, are set up once before and cleaned up
+once after, so that every run shares one prefix. Each distinct failure is
+printed once, with how many runs had it and the lines of its first one;
+then how the runs ended. Exits 1 if any run failed.
 """
 
 import argparse

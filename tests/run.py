@@ -161,6 +161,8 @@ def main():
     opts.qemu = bool(opts.emulator) and not opts.crlf and not opts.node
     known_build(opts)
     harness.WINE = opts.wine
+    if opts.keep:
+        harness.HUNG = os.path.join(opts.keep, "hung")
     opts.cmd = cmd = shlex.split(opts.emulator) + [os.path.abspath(opts.exe)]
     if opts.ctest:
         return write_ctest(opts)
