@@ -90,6 +90,11 @@ def main():
         cmd, env, props = tests[of_group[0]]
         at = cmd.index("--only")
         cmd = cmd[:at] + cmd[at + 2:]
+    # Each run on its own: no mark of a run that did not end, nor examples
+    # of the model's, shared through the build tree with the others.
+    if "--keep" in cmd:
+        at = cmd.index("--keep")
+        cmd = cmd[:at] + cmd[at + 2:]
     env = {**env, **dict(pair.partition("=")[::2] for pair in opts.env)}
     timeout = float(props.get("TIMEOUT", 600))
     needs = set(props.get("FIXTURES_REQUIRED", []))
