@@ -253,7 +253,7 @@ static bool Mostra_Dialogo()
 
 // The character was looked at, so it is in the stream buffer already:
 // taking it reads nothing.
-static int Passa_Car(std::streambuf *in)
+static inline int Passa_Car(std::streambuf *in)
 {
     in->sbumpc();
     return Guarda_Car(in);
