@@ -167,6 +167,8 @@ PASTED = "x\n" * 100000 + "1 5\n"
 # unless "page" names a copy: "no-program" without vettore.js, "alone" the
 # index.html alone, "no-wasm" with WebAssembly removed before any script
 # runs, "no-start" with a WebAssembly that cannot start the program,
+# "late-start" with one that starts the program's second run only once
+# text has been dropped on the box,
 # "no-clipboard" without the browser's clipboard call (as on a host on
 # plain HTTP). "serve" serves it over HTTP, with the headers it gives
 # ("csp", "nosniff") and "js" the type of .js files. "phone" opens it on a
@@ -221,6 +223,10 @@ SCENARIOS = [
     ("a paste of two runs' answers shows what the one run read, and no more", {},
      [{"paste": "2 5 9\n1 7\n"}, *ENDED],
      [at(START), done(shown(D, "2 5 9\n", E, E, "5 9 "), unread=1)]),
+    ("answers sent before the program has started show what it read, and no more",
+     {"page": "late-start"},
+     [{"click": "#nuova"}, {"drop": "3\n4\n8 15\n1 7\n"}, *ENDED],
+     [at(START), done(shown(D, "3\n", E, "4\n", E, "8 15\n", E, "4 8 15 "), unread=1)]),
     ("1 and 5, then 9,998 lines of 8 in one paste: nothing after the listing", {},
      [{"paste": "1\n5\n" + "8\n" * 9998}, *ENDED],
      [at(START), done(shown(D, "1\n", E, "5\n", "5 "), unread=9998)]),
@@ -444,6 +450,21 @@ VARIANTS = {
                      "      : instantiate.apply(WebAssembly, arguments);\n"
                      "  };\n"
                      "})(WebAssembly.instantiate);\n"),
+    # The first run starts as ever; the second, once the box has had a
+    # drop, as a slow device would start it after text sent at once.
+    "late-start": ([], "(function (instantiate) {\n"
+                       "  var runs = 0;\n"
+                       "  WebAssembly.instantiate = function (bytes) {\n"
+                       "    var args = arguments;\n"
+                       "    if (bytes.byteLength <= 8 || runs++ === 0)\n"
+                       "      return instantiate.apply(WebAssembly, args);\n"
+                       "    return new Promise(function (resolve) {\n"
+                       "      document.addEventListener('drop', function () {\n"
+                       "        setTimeout(resolve, 0);\n"
+                       "      }, { once: true });\n"
+                       "    }).then(function () { return instantiate.apply(WebAssembly, args); });\n"
+                       "  };\n"
+                       "})(WebAssembly.instantiate);\n"),
     "no-clipboard": ([], "Object.defineProperty(Navigator.prototype, 'clipboard', "
                          "{ value: undefined });\n"),
 }

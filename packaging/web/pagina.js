@@ -260,9 +260,9 @@
       chiudi.hidden = false;
       riga.focus();
       // The bytes sent and not yet read, in order: the first of them from
-      // offset primo of coda[0]. fermo: the program reads no more.
+      // offset primo of coda[0]. letto: the program has asked for a read.
       var run = {
-        coda: [], primo: 0, finito: false, attesa: null, chiuso: false, fermo: false,
+        coda: [], primo: 0, finito: false, attesa: null, chiuso: false, letto: false,
         nome: 'vettore-' + data_nome(new Date()) + '.txt',
       };
       corsa = run;
@@ -306,16 +306,16 @@
       // What the user sends goes out in order, a piece of text or the end
       // of input (null) at a time; a long paste goes out across many tasks,
       // a few milliseconds each, so that the page keeps answering meanwhile.
-      // A piece is shown as it goes, if the program is there to read it. A
-      // program that was waiting for a read, was given one and waits no
-      // more has ended, though it says so (onExit) only once this task is
-      // done: nothing more goes, or is shown.
+      // A piece goes, and is shown, only while the program waits for a
+      // read: one sent before it has started waits for its first read, and
+      // a program that was given a read and waits no more has ended, though
+      // it says so (onExit) only once this task is done.
       var invii = [];
       var pompa = 0;
       function invia() {
         pompa = 0;
         var fino = performance.now() + 30;
-        while (invii.length && !run.chiuso && !run.fermo) {
+        while (invii.length && !run.chiuso && run.attesa) {
           var s = invii.shift();
           if (s === null) {
             run.finito = true;
@@ -323,9 +323,7 @@
             scrivi(s, '', true);
             if (s) run.coda.push(utf8.encode(s));
           }
-          var leggeva = run.attesa;
           dai();
-          if (leggeva && !run.attesa) run.fermo = true;
           if (invii.length && performance.now() > fino) {
             pompa = setTimeout(invia, 0);
             return;
@@ -345,6 +343,11 @@
         leggi: function (room, dai_byte) {
           run.attesa = { room: room, dai: dai_byte };
           dai();
+          // What was sent before the program first asked goes once the
+          // program waits, in a task of its own: given here, the read
+          // would be given before the program has stopped to wait for it.
+          if (!run.letto && !pompa) pompa = setTimeout(invia, 0);
+          run.letto = true;
         },
         scrivi: function (fd, bytes) {
           if (run.chiuso) return;
