@@ -75,6 +75,10 @@ RIFIUTATO = ("Il browser non esegue gli script della pagina: il sito che la ospi
              "tutti, o li manda con un tipo che non \u00e8 quello di JavaScript. Chi gestisce "
              "il sito deve metterci tutta la cartella e servire i file .js come text/javascript "
              "(README.txt dice come).")
+SENZA_STILE = ("Il browser non usa il foglio di stile della pagina, pagina.css: il sito che "
+               "la ospita non lo ha, o lo manda con un tipo che non \u00e8 quello dei fogli di "
+               "stile. Chi gestisce il sito deve metterci tutta la cartella e servire i file .css "
+               "come text/css (README.txt dice come).")
 VECCHIO = ("Questo browser non esegue WebAssembly, che serve alla pagina: aprila con un "
            "browser aggiornato (Chrome, Edge, Firefox o Safari).")
 VIETATO = ("Il sito che ospita la pagina non le permette di eseguire WebAssembly, che le "
@@ -167,14 +171,14 @@ PASTED = "x\n" * 100000 + "1 5\n"
 # unless "page" names a copy: "no-program" without vettore.js, "alone" the
 # index.html alone, "no-wasm" with WebAssembly removed before any script
 # runs, "no-start" with a WebAssembly that cannot start the program,
-# "late-start" with one that starts the program's second run only once
-# text has been dropped on the box,
-# "no-clipboard" without the browser's clipboard call (as on a host on
-# plain HTTP). "serve" serves it over HTTP, with the headers it gives
-# ("csp", "nosniff") and "js" the type of .js files. "phone" opens it on a
-# phone (or in the narrowest window), "media" with those CSS media features
-# (dark colours, forced colours); "only" names the one engine that can play
-# the row; "quiet": False where the console is bound to show an error.
+# "late-start" with one that starts the program's second run only once text
+# has been dropped on the box, "no-clipboard" without the browser's
+# clipboard call (as on a host on plain HTTP). "serve" serves it over HTTP,
+# with the headers it gives ("csp", "nosniff"), "js" the type of .js files
+# and "css" that of .css files. "phone" opens it on a phone (or in the
+# narrowest window), "media" with those CSS media features (dark colours,
+# forced colours); "only" names the one engine that can play the row;
+# "quiet": False where the console is bound to show an error.
 SCENARIOS = [
     ("the page as it loads, and a dialogue with a wrong count, then a new run", {},
      [*typed("12"), *typed("3 4 0"), *typed("8 15"), *ENDED,
@@ -343,6 +347,8 @@ SCENARIOS = [
     (".js sent as text/plain with nosniff: the page says the host refuses its scripts",
      {"serve": {"js": "text/plain", "nosniff": True}, "quiet": False}, [],
      [cannot(RIFIUTATO)]),
+    (".css sent as text/plain: the page says the host refuses its stylesheet",
+     {"serve": {"css": "text/plain"}, "quiet": False}, [], [cannot(SENZA_STILE)]),
     ("over HTTP, once opened, the page reloads and runs with the network off",
      {"serve": {}},
      [{"controlled": True}, {"unplug": True}, {"reload": True}, {"wait": START}, LOOK,
@@ -504,8 +510,8 @@ def copies(folder, tmp):
 class Served:
     """A folder over HTTP on the loopback network, each path asked kept,
     with the headers that serve asks for ("csp": a
-    Content-Security-Policy, "nosniff": X-Content-Type-Options) and "js"
-    the type of .js files. Nothing goes into a browser's own cache: what
+    Content-Security-Policy, "nosniff": X-Content-Type-Options), "js"
+    the type of .js files and "css" that of .css files. Nothing goes into a browser's own cache: what
     the page has offline, its service worker kept. Asked for UNPLUG, it
     serves nothing more of the page, as a network gone would: every
     request but the recorder's gets its connection closed unanswered."""
@@ -518,7 +524,7 @@ class Served:
             headers.append(("Content-Security-Policy", serve["csp"]))
         if serve.get("nosniff"):
             headers.append(("X-Content-Type-Options", "nosniff"))
-        types = {".js": serve["js"]} if serve.get("js") else {}
+        types = {f".{kind}": serve[kind] for kind in ("js", "css") if serve.get(kind)}
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **types}

@@ -61,12 +61,15 @@
   // allowed none, the page says what is wrong, and shows nothing that
   // would take answers in vain. A file opened from the disk that is not
   // there is a folder half extracted; over HTTP the host lacks it or
-  // sends it as what it is not.
+  // sends it as what it is not, the program or the stylesheet (a browser
+  // takes a stylesheet only as text/css, nosniff or not).
   function inizia() {
     var servita = location.protocol === 'http:' || location.protocol === 'https:';
     var stile = getComputedStyle(radice).getPropertyValue('--vettore').trim() === '1';
-    if (!stile || typeof Vettore !== 'function') {
+    if (typeof Vettore !== 'function') {
       avvisa(servita ? 'rifiutato' : 'manca');
+    } else if (!stile) {
+      avvisa(servita ? 'senza-stile' : 'manca');
     } else if (typeof WebAssembly !== 'object') {
       avvisa('vecchio');
     } else {
