@@ -211,7 +211,7 @@ function lookInPage(carried) {
   }
   const uscitaStyle = uscita ? getComputedStyle(uscita) : null;
   const annuncio = $('annuncio');
-  const status = $('esito') || $('stato');
+  const status = $('esito');
   return {
     text: text !== null && text.length <= carried ? text : null,
     length: text === null ? null : text.length,
@@ -723,7 +723,7 @@ function endsWithInPage(t) {
 }
 
 function endedInPage() {
-  const status = document.getElementById('esito') || document.getElementById('stato');
+  const status = document.getElementById('esito');
   return !!status && status.textContent !== '';
 }
 
