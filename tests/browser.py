@@ -70,7 +70,9 @@ START = shown(D)
 # The accessible names of the box, the question it answers.
 ASKS_D, ASKS_E = shown(D).strip(), shown(E).strip()
 MANCA = ("La pagina non trova i file che le servono: estrai dallo zip tutta la cartella, "
-         "non solo index.html, e apri index.html dalla cartella estratta.")
+         "non solo index.html, e apri index.html dalla cartella estratta. Se la pagina "
+         "\u00e8 su un sito, chi lo gestisce deve metterci tutta la cartella e servire i "
+         "file con i tipi che dice README.txt.")
 RIFIUTATO = ("Il browser non esegue gli script della pagina: il sito che la ospita non li ha "
              "tutti, o li manda con un tipo che non \u00e8 quello di JavaScript. Chi gestisce "
              "il sito deve metterci tutta la cartella e servire i file .js come text/javascript "
@@ -347,6 +349,9 @@ SCENARIOS = [
     (".js sent as text/plain with nosniff: the page says the host refuses its scripts",
      {"serve": {"js": "text/plain", "nosniff": True}, "quiet": False}, [],
      [cannot(RIFIUTATO)]),
+    (".js and .css sent as text/plain with nosniff: the notice speaks to a host too",
+     {"serve": {"js": "text/plain", "css": "text/plain", "nosniff": True}, "quiet": False},
+     [], [cannot(MANCA)]),
     (".css sent as text/plain: the page says the host refuses its stylesheet",
      {"serve": {"css": "text/plain"}, "quiet": False}, [], [cannot(SENZA_STILE)]),
     ("over HTTP, once opened, the page reloads and runs with the network off",
