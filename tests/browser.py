@@ -452,11 +452,11 @@ VARIANTS = {
     "no-program": (["vettore.js"], ""),
     "alone": (None, ""),
     "no-wasm": ([], "delete window.WebAssembly;\n"),
-    # Any module but the smallest fails, as the program's would for want of
-    # memory.
+    # The program's module fails, as it would for want of memory; the
+    # smallest, which the page tries first, goes through.
     "no-start": ([], "(function (instantiate) {\n"
-                     "  WebAssembly.instantiate = function (bytes) {\n"
-                     "    return bytes.byteLength > 8\n"
+                     "  WebAssembly.instantiate = function (what) {\n"
+                     "    return what instanceof WebAssembly.Module\n"
                      "      ? Promise.reject(new RangeError('no memory'))\n"
                      "      : instantiate.apply(WebAssembly, arguments);\n"
                      "  };\n"
@@ -465,9 +465,9 @@ VARIANTS = {
     # drop, as a slow device would start it after text sent at once.
     "late-start": ([], "(function (instantiate) {\n"
                        "  var runs = 0;\n"
-                       "  WebAssembly.instantiate = function (bytes) {\n"
+                       "  WebAssembly.instantiate = function (what) {\n"
                        "    var args = arguments;\n"
-                       "    if (bytes.byteLength <= 8 || runs++ === 0)\n"
+                       "    if (!(what instanceof WebAssembly.Module) || runs++ === 0)\n"
                        "      return instantiate.apply(WebAssembly, args);\n"
                        "    return new Promise(function (resolve) {\n"
                        "      document.addEventListener('drop', function () {\n"

@@ -246,6 +246,7 @@
     }
 
     var corsa = null; // the run going on: its input, and how it ends
+    var tenuto = {}; // what the runs keep of the program: its compiled module
 
     function avvia() {
       if (corsa) corsa.chiuso = true;
@@ -343,6 +344,7 @@
       };
 
       Vettore({
+        tenuto: tenuto,
         leggi: function (room, dai_byte) {
           run.attesa = { room: room, dai: dai_byte };
           dai();
