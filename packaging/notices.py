@@ -9,22 +9,22 @@ Windows program, a static Linux program, or the page's program.
 MAP is the linker's map of the build that is packed (for the page, the
 list that the linker's --trace gives); --linux names the processor of a
 static Linux program as its tarball does (x86_64, aarch64, armv6), which
-carries the GNU C Library, --web the page's vettore.js, and without either the program is
-vettore.exe. Every archive member and object the link took must be known
-here by the source it was built from; each is given under the licence
-that the copyright file of the Debian package that installed it
-(dpkg-query -S) gives for that source, paragraph by paragraph, and the
-texts are taken from those files, never kept here, so that a change in
-the toolchain or in what is linked changes the notices. Each component
-is named with its version and the Debian package, as dpkg reports them,
-and the GNU C Library and GCC with the Debian source package they were
-built from. The GNU C Library's copyright file is not in the
-machine-readable format: its whole text is given, with the text of the
-LGPL, what that licence asks of a program that carries the library
-inside it, the files of the library's source that come with the program
-in its release, and how to link the program again, for its processor,
-with a changed library. OUT is ASCII with CR LF line ends for Windows,
-UTF-8 for the others.
+carries the GNU C Library, --web the page's vettore.js, and without
+either the program is vettore.exe. Every archive member and object the
+link took must be known here by the source it was built from; each is
+given under the licence that the copyright file of the Debian package
+that installed it (dpkg-query -S) gives for that source, paragraph by
+paragraph, and the texts are taken from those files, never kept here, so
+that a change in the toolchain or in what is linked changes the notices.
+Each component is named with its version and the Debian package, as dpkg
+reports them, and the GNU C Library and GCC with the Debian source
+package they were built from. The GNU C Library's copyright file is not
+in the machine-readable format: its whole text is given, with the text
+of the LGPL, what that licence asks of a program that carries the
+library inside it, the files of the library's source that come with the
+program in its release, and how to link the program again, for its
+processor, with a changed library. OUT is ASCII with CR LF line ends for
+Windows, UTF-8 for the others.
 
 For a Debian package of a static Linux program, --copyright writes
 instead its copyright file, BASE (debian/copyright) and a paragraph for
@@ -37,6 +37,7 @@ cannot be found.
 """
 
 import argparse
+import collections
 import fnmatch
 import functools
 import os
@@ -400,16 +401,21 @@ def glibc_source_files(version):
 
 
 # Each processor of the static Linux programs, by the name of its tarball:
-# what the notices call it, Debian's name for it, the preset that builds
-# its program from vettore's source, the compiler of that preset and its
-# Debian package (none: the system's own g++), and how the program is
-# linked (Debian's armel toolchain has no static-pie).
+# what the notices call it, Debian's name for it and the folder of its
+# libraries in libc6-dev, the preset that builds its program from
+# vettore's source, the compiler of that preset and its Debian package
+# (none: the system's own g++), and how the program is linked (Debian's
+# armel toolchain has no static-pie).
+Processor = collections.namedtuple(
+    "Processor", "name arch libdir preset compiler cross link")
 LINUX = {
-    "x86_64": ("x86-64", "amd64", "static", "g++", None, "-static-pie"),
-    "aarch64": ("64-bit ARM (aarch64)", "arm64", "static-arm64", "aarch64-linux-gnu-g++",
-                "g++-aarch64-linux-gnu", "-static-pie"),
-    "armv6": ("32-bit ARM (armv6 and later)", "armel", "static-armv6", "arm-linux-gnueabi-g++",
-              "g++-arm-linux-gnueabi", "-static"),
+    "x86_64": Processor("x86-64", "amd64", "x86_64-linux-gnu", "static", "g++", None,
+                        "-static-pie"),
+    "aarch64": Processor("64-bit ARM (aarch64)", "arm64", "aarch64-linux-gnu", "static-arm64",
+                         "aarch64-linux-gnu-g++", "g++-aarch64-linux-gnu", "-static-pie"),
+    "armv6": Processor("32-bit ARM (armv6 and later)", "armel", "arm-linux-gnueabi",
+                       "static-armv6", "arm-linux-gnueabi-g++", "g++-arm-linux-gnueabi",
+                       "-static"),
 }
 
 
@@ -425,10 +431,8 @@ def glibc_texts(text, source_version, processor, version):
     processor, with a changed library, then the library's copyright file
     and the LGPL."""
     dsc, orig, debian = glibc_source_files(source_version)
-    name, arch, preset, compiler, cross, link = linux(processor)
+    name, arch, libdir, preset, compiler, cross, link = linux(processor)
     package = f"libc6-dev_{source_version.split(':')[-1]}_{arch}.deb"
-    libdir = {"amd64": "x86_64-linux-gnu", "arm64": "aarch64-linux-gnu",
-              "armel": "arm-linux-gnueabi"}[arch]
     top = f"vettore-{version}"
 
     def para(words, first=None, indent=""):
@@ -556,7 +560,7 @@ def notices(pieces, version, processor=None):
     if web:
         system, program, licence_file = ("the browser", "vettore.js", "LICENSE.txt")
     elif processor:
-        system, program, licence_file = (f"Linux {linux(processor)[0]}", "bin/vettore",
+        system, program, licence_file = (f"Linux {linux(processor).name}", "bin/vettore",
                                          "LICENSE")
     else:
         system, program, licence_file = ("Windows x86-64", "vettore.exe", "LICENSE.txt")
