@@ -28,6 +28,10 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
                 OUTPUT_VARIABLE triplet OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT glibc_deb AND VETTORE_PINNED_GLIBC)
   file(STRINGS packaging/glibc-version pin REGEX "^[^#]")
+  list(LENGTH pin lines)
+  if(NOT lines EQUAL 1)
+    message(FATAL_ERROR "packaging/glibc-version gives ${lines} versions, not one")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/glibc-version)
   execute_process(COMMAND dpkg-architecture -t ${triplet} -qDEB_HOST_ARCH
                   OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
