@@ -48,7 +48,6 @@ MANY_OUT = D + (BAD_COUNT + D) * 1000 + E + b"5 "
 # prompt and error lines as answers until the object is full, and then
 # waits: its runs end sooner than others.
 LOOP_TIMEOUT = 5
-# strace's runs: LeakSanitizer cannot work under ptrace, and says so.
 
 
 class Io(types.SimpleNamespace):
