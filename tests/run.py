@@ -8,7 +8,7 @@
     run.py --list (linux | windows | web)
 
 GROUP is one of the groups below; --list names those that a build for the
-platform runs, each with its labels, one a line, for CMake. COMMAND is the
+platform runs, one a line, for CMake. COMMAND is the
 emulator that runs the program, with its arguments, as a POSIX shell would
 split it: Wine for a Windows program (with --crlf), qemu-user for a Linux
 program built for another processor, node for the web build's
@@ -99,8 +99,8 @@ def group_function(group):
 
 
 def listed(platform):
-    """The groups of a build for platform, each with its labels."""
-    return [f"{g} {' '.join(labels)}" for g, (_, _, labels) in GROUPS.items()
+    """The groups of a build for platform; --ctest gives their labels."""
+    return [g for g in GROUPS
             if ONLY.get(g, platform) == platform and platform not in NEVER.get(g, ())]
 
 
