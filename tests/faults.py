@@ -193,15 +193,10 @@ def limited_file(short):
 
         if opts.wine:
             # Wine's server, started by a program under the limit, would die
-            # of it: it is up before, with no test's descriptors.
-            warm = start(opts.cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
-            try:
-                warm.wait(timeout=TIMEOUT)
-            except subprocess.TimeoutExpired:
-                pass
-            finally:
-                end(warm)
+            # of it: it is up before, with no test's descriptors. This is a
+            # run of the program like any other: one that does not end marks
+            # the program as hung, and the run under the limit is not made.
+            run(opts.cmd, b"", MARGIN)
         with output_file(opts, preexec_fn=under_limit) as (io, _):
             yield io
     return setup
