@@ -142,7 +142,7 @@ def learners_build(compiler, args):
     alone, and the program it makes played the sample dialogue."""
     with tempfile.TemporaryDirectory() as tmp:
         shutil.copy(os.path.join(ROOT, "main.cpp"), tmp)
-        made = run([compiler, *args.split()], None, MARGIN, timeout=120, cwd=tmp)
+        made = run([compiler, *args.split()], None, MARGIN, timeout=120, tool=True, cwd=tmp)
         if made.problem or made.returncode != 0:
             return [made.problem or f"exit status {made.returncode}",
                     made.stderr[:500].decode(errors="replace")]
@@ -181,7 +181,7 @@ def added_flags(args, cxxflags, want):
     with tempfile.TemporaryDirectory() as tmp:
         res = run(["cmake", "-S", ROOT, "-B", tmp, "-G", "Unix Makefiles", "-DBUILD_TESTING=OFF",
                    "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", *args], None, 1 << 20, timeout=120,
-                  env=env)
+                  tool=True, env=env)
         if res.problem or res.returncode != 0:
             return [res.problem or f"cmake ended with status {res.returncode}",
                     res.stderr[-500:].decode(errors="replace")]
@@ -228,7 +228,7 @@ def lint(exe):
     # In a locale every system has: bash warns of one that is not installed,
     # and lint takes whatever is said for a finding.
     res = run([os.path.join(HERE, "lint"), *build_tree(exe)], None, 1 << 20, timeout=300,
-              cwd=ROOT, env={**os.environ, **SHELL_ENV})
+              tool=True, cwd=ROOT, env={**os.environ, **SHELL_ENV})
     said = (res.stdout + res.stderr).decode(errors="replace").strip()
     if res.problem:
         return [res.problem]
@@ -278,7 +278,7 @@ def shared_wine_server():
             deadline = time.monotonic() + 30
             said = harness.read_until(first.stdout.fileno(), b"started\n", deadline)
             second = harness.run(["sh", "-c", run, start, server, stop], b"go\n", MARGIN,
-                                 env=env)
+                                 tool=True, env=env)
             asked = [harness.read_text(log).split()]
             first.stdin.write(b"go\n")
             first.stdin.flush()

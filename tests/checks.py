@@ -176,12 +176,14 @@ class Checks:
             return name == self.only
         return self.select is None or self.select in name
 
+    def around(self, needs):
+        """needs, after those of every context they are checked in."""
+        return [n for group in self.needs for n in group] + list(needs)
+
     def applies(self, needs):
         """Whether every need of the build's own kind, of needs and of the
         context's, is met."""
-        return all(need.unmet(self.opts) is None
-                   for need in [n for group in self.needs for n in group] + list(needs)
-                   if need.build)
+        return all(need.unmet(self.opts) is None for need in self.around(needs) if need.build)
 
     def absent(self, name, why):
         """A check that does not apply here, though the group has it: left
@@ -205,7 +207,7 @@ class Checks:
     def unmet(self, needs):
         """The reason of the first of needs, or of the context's, that is
         not met here; None when all are."""
-        for need in [n for group in self.needs for n in group] + list(needs):
+        for need in self.around(needs):
             reason = need.unmet(self.opts)
             if reason:
                 return reason

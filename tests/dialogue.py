@@ -17,7 +17,6 @@ from harness import (MARGIN, end, expect, finish, input_file, line_ends,
                      open_terminal, outcome_problems, read_until, run, start)
 
 
-
 def platform(opts):
     return WINDOWS if opts.crlf else LINUX
 

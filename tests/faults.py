@@ -48,7 +48,6 @@ MANY_OUT = D + (BAD_COUNT + D) * 1000 + E + b"5 "
 # prompt and error lines as answers until the object is full, and then
 # waits: its runs end sooner than others.
 LOOP_TIMEOUT = 5
-# strace's runs: LeakSanitizer cannot work under ptrace, and says so.
 
 
 class Io(types.SimpleNamespace):
@@ -194,15 +193,10 @@ def limited_file(short):
 
         if opts.wine:
             # Wine's server, started by a program under the limit, would die
-            # of it: it is up before, with no test's descriptors.
-            warm = start(opts.cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
-            try:
-                warm.wait(timeout=TIMEOUT)
-            except subprocess.TimeoutExpired:
-                pass
-            finally:
-                end(warm)
+            # of it: it is up before, with no test's descriptors. This is a
+            # run of the program like any other: one that does not end marks
+            # the program as hung, and the run under the limit is not made.
+            run(opts.cmd, b"", MARGIN)
         with output_file(opts, preexec_fn=under_limit) as (io, _):
             yield io
     return setup

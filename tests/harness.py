@@ -37,7 +37,9 @@ SANITIZER_ENV = {"ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0"}
 # deadline, so that a hanging program fails in about one deadline, not in
 # one for each run. The checks that CTest runs each in a process of its own
 # share it through a file of the build tree (HUNG, set by run.py), which a
-# CTest fixture removes before the checks start.
+# CTest fixture removes before the checks start. A tool of the suite's
+# (a compiler, cmake, readelf) that does not end says nothing of the
+# program: its runs neither wait on the mark nor leave one (run()'s tool).
 hung = []
 HUNG = None
 
@@ -168,33 +170,34 @@ def read_capped(fd, cap, on_overflow, stop=None):
     return b"".join(got)[:cap + 1]
 
 
-def run(cmd, data, cap, timeout=TIMEOUT, watch=(), **kw):
+def run(cmd, data, cap, timeout=TIMEOUT, watch=(), tool=False, **kw):
     """Runs cmd with data on standard input (or with kw's stdin), capturing
     standard output and standard error unless kw sends them elsewhere, at
     most cap bytes of each. watch lists descriptors of regular files the
     program writes, whose size is held to cap as well. Returns an object with
     returncode, stdout, stderr, wine (Wine's own lines, taken out of stderr)
     and problem: None, or why the run gave no outcome (it did not end in
-    time, or it wrote more than cap).
+    time, or it wrote more than cap). tool says that cmd is not the
+    program, nor a command that runs it, but one of the suite's tools.
 
     Under Wine, a run that Wine's own error line shows never reached the
     program is made once more, with a note that says so: the program read
     and wrote nothing. A run that reached the program is never made again,
     whatever it gave."""
-    res = run_once(cmd, data, cap, timeout, watch, **kw)
+    res = run_once(cmd, data, cap, timeout, watch, tool, **kw)
     if WINE and res.returncode == 1 and not res.stdout and not res.stderr \
             and NEVER_RAN.search(res.wine):
         print(f"note: Wine did not start the program ({res.wine.strip()[:120]!r}); "
               "trying once more")
-        res = run_once(cmd, data, cap, timeout, watch, **kw)
+        res = run_once(cmd, data, cap, timeout, watch, tool, **kw)
     return res
 
 
-def run_once(cmd, data, cap, timeout, watch, **kw):
+def run_once(cmd, data, cap, timeout, watch, tool, **kw):
     """One run, as run() describes it."""
     res = types.SimpleNamespace(returncode=None, stdout=b"", stderr=b"", wine=b"",
                                 problem=None)
-    if hung_already():
+    if not tool and hung_already():
         res.problem = f"not run: {hung[0]}, and this run would wait as long"
         return res
     kw = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **kw}
@@ -248,7 +251,9 @@ def run_once(cmd, data, cap, timeout, watch, **kw):
                     overflow("a file it writes")
             if time.monotonic() >= deadline:
                 res.problem = f"did not end within {timeout} s"
-                mark_hung(f"an earlier run did not end within {timeout} s: {shell_words(cmd)[-200:]}")
+                if not tool:
+                    mark_hung(f"an earlier run did not end within {timeout} s: "
+                              f"{shell_words(cmd)[-200:]}")
                 kill(proc)
                 break
         proc.wait()
@@ -284,7 +289,7 @@ def output(cmd, timeout=60, cap=64 << 20, data=None, **kw):
     if data is None:
         kw.setdefault("stdin", subprocess.DEVNULL)
     kw.setdefault("stderr", subprocess.STDOUT)
-    res = run(cmd, data, cap, timeout, **kw)
+    res = run(cmd, data, cap, timeout, tool=True, **kw)
     return res.problem or res.returncode, res.stdout.decode(errors="replace")
 
 

@@ -244,9 +244,7 @@ def examples(opts):
     """How many streams a check tries on this build: a run under an
     emulator, or with the sanitizers, costs ten to a hundred times a
     native one."""
-    if opts.wine:
-        return 60
-    if opts.node or opts.qemu:
+    if opts.wine or opts.qemu or opts.node:
         return 60
     if opts.sanitized:
         return 120

@@ -8,7 +8,7 @@
     run.py --list (linux | windows | web)
 
 GROUP is one of the groups below; --list names those that a build for the
-platform runs, each with its labels, one a line, for CMake. COMMAND is the
+platform runs, one a line, for CMake. COMMAND is the
 emulator that runs the program, with its arguments, as a POSIX shell would
 split it: Wine for a Windows program (with --crlf), qemu-user for a Linux
 program built for another processor, node for the web build's
@@ -99,8 +99,8 @@ def group_function(group):
 
 
 def listed(platform):
-    """The groups of a build for platform, each with its labels."""
-    return [f"{g} {' '.join(labels)}" for g, (_, _, labels) in GROUPS.items()
+    """The groups of a build for platform; --ctest gives their labels."""
+    return [g for g in GROUPS
             if ONLY.get(g, platform) == platform and platform not in NEVER.get(g, ())]
 
 
@@ -196,28 +196,30 @@ def write_ctest(opts):
         if getattr(opts, flag):
             runner += [f"--{flag}", getattr(opts, flag)]
     runner += [f"--{flag}" for flag in ("crlf", "libcxx", "sanitized") if getattr(opts, flag)]
+    # Where this listing keeps its byte-code, or that it writes none, each
+    # test does too, and any Python that a check starts.
+    env = [*([f"PYTHONPYCACHEPREFIX={sys.pycache_prefix}"] if sys.pycache_prefix else
+             ["PYTHONDONTWRITEBYTECODE=1"] if sys.flags.dont_write_bytecode else []),
+           *opts.ctest_env]
+    shared = []
+    if env:
+        shared += ["ENVIRONMENT", ";".join(env)]
+    if opts.ctest_fixture:
+        shared += ["FIXTURES_REQUIRED", ";".join(opts.ctest_fixture)]
     lines = []
     for group in opts.group:
         checks = Checks(opts, listing=True)
         group_function(group)(opts.cmd, opts, checks)
-        labels = GROUPS[group][2]
+        # Every check of a group has the group's properties.
+        props = ["LABELS", ";".join(GROUPS[group][2]), "TIMEOUT", "900",
+                 "COST", str(SLOW.get(group, 1))]
+        if group not in MUST_RUN:
+            props += ["SKIP_RETURN_CODE", "77"]
+        if group in ONE_AT_A_TIME:
+            props += ["RESOURCE_LOCK", f"vettore-{group}"]
+        props += shared
         for name in checks.listing:
             test = f"{group}: {name}"
-            props = ["LABELS", ";".join(labels), "TIMEOUT", "900",
-                     "COST", str(SLOW.get(group, 1))]
-            if group not in MUST_RUN:
-                props += ["SKIP_RETURN_CODE", "77"]
-            if group in ONE_AT_A_TIME:
-                props += ["RESOURCE_LOCK", f"vettore-{group}"]
-            # Where this listing keeps its byte-code, or that it writes none,
-            # each test does too, and any Python that a check starts.
-            env = [*([f"PYTHONPYCACHEPREFIX={sys.pycache_prefix}"] if sys.pycache_prefix else
-                     ["PYTHONDONTWRITEBYTECODE=1"] if sys.flags.dont_write_bytecode else []),
-                   *opts.ctest_env]
-            if env:
-                props += ["ENVIRONMENT", ";".join(env)]
-            if opts.ctest_fixture:
-                props += ["FIXTURES_REQUIRED", ";".join(opts.ctest_fixture)]
             lines.append("add_test(" + " ".join(map(cmake_word, [
                 test, *runner, "--only", name, group])) + ")")
             lines.append(f"set_tests_properties({cmake_word(test)} PROPERTIES " +
