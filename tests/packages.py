@@ -515,7 +515,8 @@ def rpmlint(*paths):
 
 def payload(rpm):
     """The files an RPM holds, as its cpio archive."""
-    res = harness.run(["rpm2cpio", rpm], None, CAP, MINUTE, stdin=subprocess.DEVNULL)
+    res = harness.run(["rpm2cpio", rpm], None, CAP, MINUTE, stdin=subprocess.DEVNULL,
+                      tool=True)
     if res.problem or res.returncode != 0:
         raise Problem(f"rpm2cpio {rpm}: {res.problem or f'exit status {res.returncode}'}")
     return res.stdout
