@@ -183,7 +183,11 @@ PASTED = "x\n" * 100000 + "1 5\n"
 # "quiet": False where the console is bound to show an error.
 SCENARIOS = [
     ("the page as it loads, and a dialogue with a wrong count, then a new run", {},
-     [*typed("12"), *typed("3 4 0"), *typed("8 15"), *ENDED,
+     # A listener answers once the question is heard: without the wait, the
+     # next answer can go before the page has drawn a frame, and what the
+     # program wrote after 3 4 0 is then read out with the status instead.
+     [*typed("12"), *typed("3 4 0"), {"wait": shown(BAD_ELEMENT, E)},
+      *typed("8 15"), *ENDED,
       {"click": "#nuova"}, {"wait": START}, LOOK, *typed("1 7"), *ENDED],
      [at(START, label=ASKS_D, box=True, notices=[], announced=START, field="input text",
          ring="visible", said=ASKS_D, styled=True),
