@@ -254,6 +254,8 @@ def group_source(cmd, opts, checks):
     checks.run("one version, in every file that writes it", one_version)
     checks.run("a Wine server that two runs share stays up until the last of them ends",
                shared_wine_server, [POSIX_HOST, tool("sh")])
+    checks.run("the list of checks is replaced whole, never written over a list being read",
+               lambda: listing_replaced(cmd[-1]))
 
 
 def shared_wine_server():
@@ -295,6 +297,32 @@ def shared_wine_server():
                         f"the server was asked {asked[0]}")
     if asked[1][-1:] != ["-k"]:
         problems.append(f"the last run's end did not stop the server: it was asked {asked[1]}")
+    return problems
+
+
+def listing_replaced(exe):
+    """run.py --ctest, as every run of CTest calls it when it starts: a run
+    beside another in the same build tree reads the list while this one
+    writes it, and must find it whole, the old list or the new."""
+    with tempfile.TemporaryDirectory() as tmp:
+        listing = os.path.join(tmp, "checks.cmake")
+        before = "# the list of an earlier run\n" * 4096
+        with open(listing, "w", encoding="utf-8") as f:
+            f.write(before)
+        with open(listing, encoding="utf-8") as reading:
+            res = harness.run([sys.executable, os.path.join(HERE, "run.py"), "--exe", exe,
+                               "--ctest", listing, "arguments"], b"", MARGIN, tool=True)
+            seen = reading.read()
+        after = harness.read_text(listing)
+    if res.problem or res.returncode != 0:
+        return [f"the listing ended {res.problem or res.returncode}",
+                *res.stderr.decode(errors="replace").splitlines()[-10:]]
+    problems = []
+    if seen != before:
+        problems.append(f"a reader of the old list found {len(seen)} of its {len(before)} "
+                        "characters: the new list was written over it")
+    if not after.startswith("add_test("):
+        problems.append(f"the new list begins {after[:60]!r}")
     return problems
 
 

@@ -224,8 +224,18 @@ def write_ctest(opts):
                 test, *runner, "--only", name, group])) + ")")
             lines.append(f"set_tests_properties({cmake_word(test)} PROPERTIES " +
                          " ".join(map(cmake_word, props)) + ")")
-    with open(opts.ctest, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
+    # Every run of CTest lists the checks as it starts: one that starts
+    # beside another in this build tree reads the file while this writes
+    # it, so the new list goes in a file of its own that then takes the
+    # name, and a reader finds one whole list, the old or the new.
+    fresh = f"{opts.ctest}.{os.getpid()}"
+    try:
+        with open(fresh, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        os.replace(fresh, opts.ctest)
+    finally:
+        if os.path.exists(fresh):
+            os.unlink(fresh)
     return 0
 
 
