@@ -358,11 +358,13 @@ def one_version():
         if got != [want]:
             problems.append(f"vettore.spec: {field}: {' '.join(got) or 'missing'}, not {want}")
     # The spec file's %changelog tells the history of debian/changelog.
-    want = subprocess.run([sys.executable, os.path.join(ROOT, "packaging", "pack.py"),
+    status, want = output([sys.executable, os.path.join(ROOT, "packaging", "pack.py"),
                            "--rpm-changelog", os.path.join(ROOT, "debian", "changelog")],
-                          stdout=subprocess.PIPE, text=True, check=True).stdout
+                          stderr=subprocess.PIPE)
     got = recipe.partition("\n%changelog\n")[2]
-    if got != want:
+    if status != 0:
+        problems.append(f"packaging/pack.py --rpm-changelog debian/changelog: {status}")
+    elif got != want:
         problems += ["vettore.spec: its %changelog is not debian/changelog's, as "
                      "packaging/pack.py --rpm-changelog debian/changelog gives it",
                      *difference("%changelog", got.encode(), want.encode())[1:]]

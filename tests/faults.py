@@ -36,7 +36,7 @@ from cases import (BAD_COUNT, CLEANING, D, DEVICE, E, END, FOLDER, FULL, INVALID
 from checks import (LOOPBACK, LOOPBACK6, NO_FILE_OFFSET, POSIX_HOST, ROOT, TERMINAL, WINE_CALLS,
                     Need, Skip, not_on, tool)
 from harness import (MARGIN, SANITIZER_ENV, TIMEOUT, end, finish, input_file, line_ends,
-                     open_terminal, outcome_problems, read_until, run, start)
+                     open_terminal, outcome_problems, output, read_until, run, start)
 
 ANSWERS = b"1 5"
 DIALOGUE = D + E + b"5 "
@@ -401,12 +401,10 @@ def block_device(second_node):
         answers = line_ends(ANSWERS, opts.crlf)
         with tempfile.TemporaryDirectory() as tmp:
             image = holding(tmp, "image", answers.ljust(64 * 1024, b"\0"))
-            made = subprocess.run(["losetup", "--find", "--show", image],
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  timeout=30)
-            device = made.stdout.decode(errors="replace").strip()
-            if made.returncode != 0:
-                raise Skip(f"losetup: {device}")
+            status, device = output(["losetup", "--find", "--show", image], timeout=30)
+            device = device.strip()
+            if status != 0:
+                raise Skip(f"losetup: {device or status}")
             try:
                 fd = os.open(device, os.O_RDWR)
                 other = fd
@@ -425,7 +423,7 @@ def block_device(second_node):
                         os.close(other)
                     os.close(fd)
             finally:
-                subprocess.run(["losetup", "--detach", device], timeout=30)
+                output(["losetup", "--detach", device], timeout=30)
     return setup
 
 
@@ -608,17 +606,17 @@ def in_namespace(family, server, client):
     as its sockets do."""
     mine, theirs = socket.socketpair()
     with mine, theirs:
-        made = subprocess.run(
+        status, said = output(
             ["unshare", "--net", sys.executable, "-c", IN_NAMESPACE,
              json.dumps([family, server, client]), str(theirs.fileno()),
              os.path.dirname(os.path.abspath(__file__))],
-            pass_fds=[theirs.fileno()], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT, timeout=30)
-        said = made.stdout.decode(errors="replace").strip()
-        if made.returncode != 0 and said.startswith("unshare:"):
+            timeout=30, pass_fds=[theirs.fileno()])
+        said = said.strip()
+        if status != 0 and said.startswith("unshare:"):
             raise Skip(f"no network namespace can be made here: {said[:300]}")
-        if made.returncode != 0:
-            raise OSError(f"the connection in a network namespace was not made: {said[:300]}")
+        if status != 0:
+            raise OSError(f"the connection in a network namespace was not made: "
+                          f"{said[:300] or status}")
         mine.settimeout(5)
         size = array.array("i").itemsize
         _, ancillary, _, _ = mine.recvmsg(1, socket.CMSG_LEN(2 * size))

@@ -24,11 +24,15 @@ import os
 import subprocess
 import sys
 
+import harness
+
 
 def tests_of(build):
     """name -> (command, environment, fixture lists) of each test."""
-    out = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"],
-                         stdout=subprocess.PIPE, check=True, text=True).stdout
+    status, out = harness.output(["ctest", "--test-dir", build, "--show-only=json-v1"],
+                                 timeout=300, stderr=subprocess.PIPE)
+    if status != 0:
+        sys.exit(f"repeat.py: ctest --test-dir {build} --show-only=json-v1: {status}")
     found = {}
     for t in json.loads(out)["tests"]:
         props = {p["name"]: p["value"] for p in t.get("properties", [])}
@@ -46,12 +50,8 @@ def fixture_tests(tests, kind, fixtures):
 
 
 def run_one(cmd, env, timeout):
-    try:
-        res = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                             stdin=subprocess.DEVNULL, timeout=timeout)
-        return res.returncode, res.stdout.decode(errors="replace")
-    except subprocess.TimeoutExpired as e:
-        return "timeout", (e.stdout or b"").decode(errors="replace")
+    """How one run ended, its status or why it gave none, and what it said."""
+    return harness.output(cmd, timeout=timeout, env=env)
 
 
 def failures(output):
