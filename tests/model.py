@@ -290,8 +290,11 @@ def held_to_model(cmd, opts, name, source, from_file):
     strategy = strategies()[source]
     found = []
     explore = os.environ.get("VETTORE_MODEL") == "explore"
+    # A run that explores keeps the streams that failed, to try them first
+    # the next time it explores; Hypothesis keeps none from a seeded run,
+    # which makes the same streams again anyway.
     database = None
-    if opts.keep:
+    if opts.keep and explore:
         database = DirectoryBasedExampleDatabase(os.path.join(opts.keep, "hypothesis",
                                                               "examples"))
     windows = opts.crlf
@@ -312,8 +315,7 @@ def held_to_model(cmd, opts, name, source, from_file):
             raise AssertionError("\n".join(problems))
 
     if not explore:
-        # The same streams on every run, after any that the database keeps
-        # from a failure, so that a red run can be made again.
+        # The same streams on every run, so that a red run is red again.
         agrees = seed(SEED)(agrees)
 
     try:
