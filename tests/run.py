@@ -196,10 +196,12 @@ def write_ctest(opts):
         if getattr(opts, flag):
             runner += [f"--{flag}", getattr(opts, flag)]
     runner += [f"--{flag}" for flag in ("crlf", "libcxx", "sanitized") if getattr(opts, flag)]
-    # Where this listing keeps its byte-code, or that it writes none, each
-    # test does too, and any Python that a check starts.
-    env = [*([f"PYTHONPYCACHEPREFIX={sys.pycache_prefix}"] if sys.pycache_prefix else
-             ["PYTHONDONTWRITEBYTECODE=1"] if sys.flags.dont_write_bytecode else []),
+    # Where this listing keeps its byte-code, and whether it writes any,
+    # each test does too, and any Python that a check starts, whatever
+    # CTest's own environment says (an empty PYTHONDONTWRITEBYTECODE is
+    # none).
+    env = [*([f"PYTHONPYCACHEPREFIX={sys.pycache_prefix}"] if sys.pycache_prefix else []),
+           f"PYTHONDONTWRITEBYTECODE={'1' if sys.flags.dont_write_bytecode else ''}",
            *opts.ctest_env]
     shared = []
     if env:
