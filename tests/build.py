@@ -310,13 +310,12 @@ def listing_replaced(exe):
         with open(listing, "w", encoding="utf-8") as f:
             f.write(before)
         with open(listing, encoding="utf-8") as reading:
-            res = harness.run([sys.executable, os.path.join(HERE, "run.py"), "--exe", exe,
-                               "--ctest", listing, "arguments"], b"", MARGIN, tool=True)
+            status, said = output([sys.executable, os.path.join(HERE, "run.py"), "--exe", exe,
+                                   "--ctest", listing, "arguments"])
             seen = reading.read()
         after = harness.read_text(listing)
-    if res.problem or res.returncode != 0:
-        return [f"the listing ended {res.problem or res.returncode}",
-                *res.stderr.decode(errors="replace").splitlines()[-10:]]
+    if status != 0:
+        return [f"the listing ended {status}", *said.splitlines()[-10:]]
     problems = []
     if seen != before:
         problems.append(f"a reader of the old list found {len(seen)} of its {len(before)} "

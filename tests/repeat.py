@@ -49,11 +49,6 @@ def fixture_tests(tests, kind, fixtures):
             if set(props.get(kind, [])) & fixtures]
 
 
-def run_one(cmd, env, timeout):
-    """How one run ended, its status or why it gave none, and what it said."""
-    return harness.output(cmd, timeout=timeout, env=env)
-
-
 def failures(output):
     """The FAIL blocks of a group's output: (the FAIL line, its lines)."""
     blocks, block = [], None
@@ -99,14 +94,15 @@ def main():
     timeout = float(props.get("TIMEOUT", 600))
     needs = set(props.get("FIXTURES_REQUIRED", []))
     for name in fixture_tests(tests, "FIXTURES_SETUP", needs):
-        status, out = run_one(tests[name][0], tests[name][1], 600)
+        status, out = harness.output(tests[name][0], timeout=600, env=tests[name][1])
         if status != 0:
             sys.exit(f"repeat.py: the set-up {name} failed ({status}):\n{out}")
     seen = collections.OrderedDict()
     ends = collections.Counter()
     try:
         with concurrent.futures.ThreadPoolExecutor(opts.jobs) as pool:
-            runs = [pool.submit(run_one, cmd, env, timeout) for _ in range(opts.times)]
+            runs = [pool.submit(harness.output, cmd, timeout=timeout, env=env)
+                    for _ in range(opts.times)]
             for run in concurrent.futures.as_completed(runs):
                 status, out = run.result()
                 ends[status] += 1
@@ -121,7 +117,7 @@ def main():
                         seen.setdefault(line, [0, [line]])[0] += 1
     finally:
         for name in fixture_tests(tests, "FIXTURES_CLEANUP", needs):
-            run_one(tests[name][0], tests[name][1], 600)
+            harness.output(tests[name][0], timeout=600, env=tests[name][1])
     for key, (count, lines) in seen.items():
         print(f"{count} of {opts.times} runs: {key}")
         for line in lines[1:]:

@@ -203,9 +203,7 @@ def write_ctest(opts):
     env = [*([f"PYTHONPYCACHEPREFIX={sys.pycache_prefix}"] if sys.pycache_prefix else []),
            f"PYTHONDONTWRITEBYTECODE={'1' if sys.flags.dont_write_bytecode else ''}",
            *opts.ctest_env]
-    shared = []
-    if env:
-        shared += ["ENVIRONMENT", ";".join(env)]
+    shared = ["ENVIRONMENT", ";".join(env)]
     if opts.ctest_fixture:
         shared += ["FIXTURES_REQUIRED", ";".join(opts.ctest_fixture)]
     lines = []
