@@ -736,7 +736,11 @@ def refused_on_terminal(cmd, opts, r):
 
 # --- What a row needs, where it is not met, and why.
 
-STRACE = [WINE_CALLS, tool("strace")]
+# strace -P knows a descriptor by its path, which it reads from /proc: where
+# /proc is not mounted (a bare chroot), it refuses nothing, and quietly.
+PATHS_IN_PROC = Need(lambda opts: None if os.path.isdir("/proc/self/fd") else
+                     "strace -P reads the paths of descriptors from /proc, not mounted here")
+STRACE = [WINE_CALLS, tool("strace"), PATHS_IN_PROC]
 NO_WINE_PIPE = not_on("wine", "Windows gives a pipe no identity that its two ends share")
 NO_WINE_SOCKET = not_on("wine", "on Windows a socket is of the pipe type, which has no "
                         "identity that the program can compare")
